@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+#include "interface/RecordTags.h"
+
 namespace host {
 namespace {
 
@@ -47,6 +49,12 @@ RecordKey CellDetailKey(std::uint16_t staff, std::uint16_t measure, std::uint16_
   SetKeyUnsigned16(key, 2, measure);
   SetKeyUnsigned16(key, kIncidentOffset, incident);
   return key;
+}
+
+RecordStore::RecordStore() {
+  DeclareFamily(quavix::tag::kArticulation, RecordFamily::kEntryDetail);
+  DeclareFamily(quavix::tag::kTupletDetail, RecordFamily::kEntryDetail);
+  DeclareFamily(quavix::tag::kMidiExpression, RecordFamily::kCellDetail);
 }
 
 void RecordStore::DeclareFamily(std::uint32_t tag, RecordFamily family) { families_[tag] = family; }

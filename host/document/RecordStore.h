@@ -34,6 +34,9 @@ enum class RecordFamily {
 
 class RecordStore {
  public:
+  // Knows the host's own detail kinds: articulations and tuplet definitions
+  // (entry details), MIDI expressions (cell details).
+  RecordStore();
   // Tags are numbered records unless declared otherwise.
   void DeclareFamily(std::uint32_t tag, RecordFamily family);
   RecordFamily FamilyOf(std::uint32_t tag) const;
