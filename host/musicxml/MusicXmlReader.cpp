@@ -127,8 +127,11 @@ class PartReader {
   int Diatonic() const { return diatonic_; }
   int Chromatic() const { return chromatic_; }
 
-  // The measure's entries, in document order.
-  std::vector<PendingEntry> ReadMeasure(const pugi::xml_node& measure, int number) {
+  // The measure's entries, in document order. Their pitches count from
+  // `recordKey`, the key of the measure's record, which the first part sets:
+  // none for the first part, whose key when the measure begins is taken.
+  std::vector<PendingEntry> ReadMeasure(const pugi::xml_node& measure, int number, const Key* recordKey) {
+    recordKey_ = recordKey != nullptr ? recordKey : &measure_.key;
     measureNumber_ = number;
     measure_ = MeasureOrigin{};
     partMeasure_ = PartMeasure{};
@@ -283,8 +286,7 @@ class PartReader {
     entry.record.position = static_cast<std::int32_t>(std::lround(time));
     entry.record.duration =
         note.grace ? 0 : static_cast<std::int32_t>(std::lround(Edu(NumberOf(note.duration, 0))));
-    entry.origin.key = keys_[static_cast<std::size_t>(staff - 1)];
-    entry.origin.keyFromMeasureStart = !partMeasure_.laterKeyChange;
+    entry.origin.key = *recordKey_;
     entry.record.clef = static_cast<std::int16_t>(clefs_[static_cast<std::size_t>(staff - 1)]);
     entry.origin.first = note.element;
     if (!note.rest) AddNote(entry, note);
@@ -341,6 +343,7 @@ class PartReader {
   std::vector<std::vector<std::string>> voices_;  // by staff: voice names in layer order
   ClefTable& clefTable_;
   MeasureOrigin measure_;
+  const Key* recordKey_ = &measure_.key;
   PartMeasure partMeasure_;
   bool begun_ = false;  // past what comes before the measure's first onset
   bool transposed_ = false;
@@ -447,7 +450,8 @@ void ReadMusicXml(std::string text, const std::string& name, ImportedScore& scor
     int measureNumber = 0;
     for (const pugi::xml_node& measure : parts[p].children("measure")) {
       ++measureNumber;
-      std::vector<PendingEntry> entries = reader.ReadMeasure(measure, measureNumber);
+      const Key* recordKey = p == 0 ? nullptr : &score.measures[static_cast<std::size_t>(measureNumber - 1)].key;
+      std::vector<PendingEntry> entries = reader.ReadMeasure(measure, measureNumber, recordKey);
       if (p == 0) score.measures.push_back(reader.Measure());
       score.measures[static_cast<std::size_t>(measureNumber - 1)].parts.push_back(reader.Part());
       // Each cell's entries in time order; equal onsets keep document order,

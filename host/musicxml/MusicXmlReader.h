@@ -6,8 +6,12 @@
 // appear, are layers 0 to 3. An entry's position is its onset in the measure
 // in EDU (1024 a quarter note); a <chord/> note joins the entry before it, a
 // rest is an entry without notes, a grace note an entry at the onset of the
-// note after it. Pitches map as PitchMapping.h says, with the key in force on
-// the staff. The document's data records are made as ScoreRecords.h says.
+// note after it. Pitches map as PitchMapping.h says, from the key of the
+// measure's record (the first staff's when the measure begins) on every
+// staff: the host spells a note from its measure's one key, so a staff in
+// another key (a transposing part, a key change inside the measure) carries
+// the difference in its notes' raise/lower values. The document's data
+// records are made as ScoreRecords.h says.
 #pragma once
 
 #include <pugixml.hpp>
@@ -36,8 +40,7 @@ inline constexpr int kEduPerQuarter = 1024;
 
 // Where an entry of the document came from.
 struct EntryOrigin {
-  Key key;                            // in force at the entry
-  bool keyFromMeasureStart = true;    // no key change before it in its measure
+  Key key;                            // its pitches count from it: the key of its measure's record
   pugi::xml_node first;               // the <note> element that began it (a rest for a rest)
   std::vector<pugi::xml_node> notes;  // the <note> elements of its notes; note ID n is notes[n - 1]
   std::vector<WrittenPitch> pitches;  // their pitches as written

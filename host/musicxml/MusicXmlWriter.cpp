@@ -294,7 +294,7 @@ WrittenScore WriteChanges(const ImportedScore& score, const std::string& name) {
           seen[entry.entryNumber] = true;
           ++seenCount;
           const NoteEditor editor(name, measure, staffId, layer);
-          EntryWriter writer(patcher, *origin, keys.EntryKey(*origin, measure, staffId), entry, editor);
+          EntryWriter writer(patcher, *origin, keys.EntryKey(*origin, measure), entry, editor);
           const std::size_t edits = patcher.Count();
           writer.Write();
           if (patcher.Count() == edits) continue;

@@ -150,6 +150,7 @@ KeyPlan::KeyPlan(const ImportedScore& score, const std::string& name) : score_(s
     }
     const Key wanted{static_cast<std::int8_t>(value & 0xFF), (value & 0x100) != 0};
     changed_.push_back(!SameKey(wanted, origin.key));
+    recordKeys_.push_back(wanted);
     const int shift = wanted.fifths - origin.key.fifths;
     std::vector<Cell> row;
     for (std::size_t p = 0; p < origin.parts.size(); ++p) {
@@ -174,16 +175,9 @@ KeyPlan::KeyPlan(const ImportedScore& score, const std::string& name) : score_(s
   }
 }
 
-Key KeyPlan::EntryKey(const EntryOrigin& origin, int measure, int staffId) const {
-  if (!origin.keyFromMeasureStart || measure < 1 || measure > static_cast<int>(cells_.size()) ||
-      staffId < 1 || staffId > static_cast<int>(score_.staves.size()))
-    return origin.key;
-  const auto part = static_cast<std::size_t>(score_.staves[static_cast<std::size_t>(staffId - 1)].part);
-  const Key& start = score_.measures[static_cast<std::size_t>(measure - 1)].parts[part].startKey;
-  const Key& now = cells_[static_cast<std::size_t>(measure - 1)][part].key;
-  if (SameKey(start, now)) return origin.key;
-  return {origin.key.fifths + now.fifths - start.fifths,
-          now.minor != start.minor ? now.minor : origin.key.minor};
+Key KeyPlan::EntryKey(const EntryOrigin& origin, int measure) const {
+  if (measure < 1 || measure > static_cast<int>(recordKeys_.size())) return origin.key;
+  return recordKeys_[static_cast<std::size_t>(measure - 1)];
 }
 
 void KeyPlan::Write(Patcher& patcher, std::vector<std::string>& changes) const {

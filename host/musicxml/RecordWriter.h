@@ -22,9 +22,9 @@ class KeyPlan {
  public:
   // Throws MusicXmlError naming `name` for a key MusicXML cannot hold.
   KeyPlan(const ImportedScore& score, const std::string& name);
-  // The key an entry's notes are written in: its staff's key shifted like
-  // its part's, unless a key change in its measure came before it.
-  Key EntryKey(const EntryOrigin& origin, int measure, int staffId) const;
+  // The key an entry's notes are written from: its measure's record key,
+  // which the notes' displacements count from, as the command left it.
+  Key EntryKey(const EntryOrigin& origin, int measure) const;
   // Adds the key edits; one line per changed measure for the summary.
   void Write(Patcher& patcher, std::vector<std::string>& changes) const;
 
@@ -36,6 +36,7 @@ class KeyPlan {
   const ImportedScore& score_;
   std::vector<std::vector<Cell>> cells_;  // by measure - 1, then part
   std::vector<bool> changed_;             // by measure - 1: its record's key changed
+  std::vector<Key> recordKeys_;           // by measure - 1: its record's key now
 };
 
 // Adds the edits to the patcher; returns one line per change for the

@@ -83,7 +83,9 @@ TEST(MusicXmlReaderTest, ChordsRestsVoicesAndPositionsBecomeEntries) {
   EXPECT_TRUE(score.OriginOf(std::uint32_t{voice1[1].entryNumber})->notes.empty());
 }
 
-TEST(MusicXmlReaderTest, PitchesAreReadInTheKeyInForceOnTheirStaff) {
+// The host keeps one key per measure, the first staff's, and spells every
+// note from it: a staff in another key carries the difference in raise/lower.
+TEST(MusicXmlReaderTest, PitchesCountFromTheMeasureKeyOnEveryStaff) {
   const std::string part =
       "<part id=\"P1\"><measure><attributes><divisions>1</divisions><key "
       "number=\"1\"><fifths>1</fifths></key>"
@@ -97,7 +99,8 @@ TEST(MusicXmlReaderTest, PitchesAreReadInTheKeyInForceOnTheirStaff) {
   const auto& doc = score.document;
   EXPECT_EQ(doc.Entries(1, 1, 0)[0].notes[0].displacement, 6);  // F#5 in G: the seventh step
   EXPECT_EQ(doc.Entries(1, 1, 0)[0].notes[0].raiseLower, 0);
-  EXPECT_EQ(doc.Entries(2, 1, 0)[0].notes[0].displacement, 0);  // Eb4 in Eb
+  EXPECT_EQ(doc.Entries(2, 1, 0)[0].notes[0].displacement, -2);  // Eb4 from G: E, lowered
+  EXPECT_EQ(doc.Entries(2, 1, 0)[0].notes[0].raiseLower, -1);
   EXPECT_EQ(doc.Entries(1, 2, 0)[0].notes[0].displacement, 0);  // D4 in D, on both staves
   EXPECT_EQ(doc.Entries(2, 2, 0)[0].notes[0].displacement, 0);
 }
