@@ -20,6 +20,7 @@
 #include "framework/notes/FCNoteEntry.h"
 #include "framework/notes/FCKeySignature.h"
 #include "framework/notes/FCNoteEntryCell.h"
+#include "framework/notes/FCNoteEntryLayer.h"
 #include "framework/plugin/PluginCommand.h"
 #include "framework/regions/FCCells.h"
 #include "framework/records/DetailRecords.h"

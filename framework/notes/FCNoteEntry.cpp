@@ -287,6 +287,12 @@ bool FCNoteEntry::_GetTupletDef(short incident, EDTTuplet2005* definition) {
   return false;
 }
 
+void FCNoteEntry::_SetFrameRecord(EXTGF2005a* frame, int index) {
+  _frame = frame;
+  _entry = &frame->entries[index];
+  _UpdateNoteCollection();
+}
+
 int FCNoteEntry::_CalcTGFIndex() {
   const int count = pdk::FrameEntryCount(_frame);
   if (count == 0) return -1;

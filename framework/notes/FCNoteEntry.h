@@ -108,6 +108,9 @@ class FCNoteEntry : public __FCCollection, public PooledAllocation<FCNoteEntry> 
   bool CalcStemUp();
   bool _GetTupletDef(short incident, EDTTuplet2005* definition);
   int _CalcTGFIndex();
+  // Points the entry at the record at the index of another frame (the same
+  // entry, reloaded) and rebuilds its notes over that record.
+  void _SetFrameRecord(EXTGF2005a* frame, int index);
 
   // Articulations of the entry, cached by the articulation classes; owned.
   __FCCollection* _GetArticulationCache() const { return _articulations; }

@@ -10,6 +10,7 @@
 
 #include "host/api/HostApi.h"
 #include "host/document/Session.h"
+#include "interface/RecordTags.h"
 
 namespace host::api {
 namespace {
@@ -36,12 +37,73 @@ RecordStore* Store(const char* function, std::uint32_t tag, const void* key, std
   return &session.document().Records();
 }
 
+// Tuplet definitions are not stored records but the tuplet records of the
+// cell that holds their entry (Document::FindTupletDefinition and friends);
+// frames lent meanwhile are kept in step. Next and previous do not step
+// through them.
+constexpr std::uint32_t kTupletTag = quavix::tag::kTupletDetail;
+
+std::uint32_t TupletEntry(const RecordKey& key) { return KeyUnsigned32(key, 0); }
+int TupletIncident(const RecordKey& key) { return static_cast<std::int16_t>(KeyUnsigned16(key, 4)); }
+
+std::int32_t LoadTuplet(const RecordKey& key, void* buffer, std::int32_t* size) {
+  const EDTTuplet2005* definition =
+      Session::Current().document().FindTupletDefinition(TupletEntry(key), TupletIncident(key));
+  if (definition == nullptr) return 0;
+  const auto length = static_cast<std::int32_t>(sizeof *definition);
+  if (buffer == nullptr || *size <= 0) {
+    *size = length;
+    return 1;
+  }
+  *size = std::min(*size, length);
+  std::memcpy(buffer, definition, static_cast<std::size_t>(*size));
+  return 1;
+}
+
+// A definition is written whole: any other size is refused.
+bool ReadDefinition(const void* buffer, std::int32_t size, EDTTuplet2005& definition) {
+  if (buffer == nullptr || size != static_cast<std::int32_t>(sizeof definition)) return false;
+  std::memcpy(&definition, buffer, sizeof definition);
+  return true;
+}
+
+std::int32_t SaveTuplet(const RecordKey& key, const void* buffer, std::int32_t size) {
+  EDTTuplet2005 definition;
+  Session& session = Session::Current();
+  if (!ReadDefinition(buffer, size, definition) ||
+      !session.document().ReplaceTupletDefinition(TupletEntry(key), TupletIncident(key), definition))
+    return 0;
+  session.SyncLentTuplets(TupletEntry(key));
+  return 1;
+}
+
+std::int32_t CreateTuplet(void* key, const void* buffer, std::int32_t size) {
+  RecordKey assigned = ReadKey(key);
+  EDTTuplet2005 definition;
+  Session& session = Session::Current();
+  if (!ReadDefinition(buffer, size, definition)) return 0;
+  const int incident = session.document().AddTupletDefinition(TupletEntry(assigned), definition);
+  if (incident < 0) return 0;
+  SetKeyUnsigned16(assigned, 4, static_cast<std::uint16_t>(incident));
+  WriteKey(key, assigned);
+  session.SyncLentTuplets(TupletEntry(assigned));
+  return 1;
+}
+
+std::int32_t DeleteTuplet(const RecordKey& key) {
+  Session& session = Session::Current();
+  if (!session.document().EraseTupletDefinition(TupletEntry(key), TupletIncident(key))) return 0;
+  session.SyncLentTuplets(TupletEntry(key));
+  return 1;
+}
+
 }  // namespace
 
 std::int32_t QXAPI LoadEData(std::uint32_t tag, void* key, void* buffer, std::int32_t* size,
                              std::uint32_t version) {
   RecordStore* store = Store("LoadEData", tag, key, size != nullptr ? *size : 0, version);
   if (store == nullptr || size == nullptr) return 0;
+  if (tag == kTupletTag) return LoadTuplet(ReadKey(key), buffer, size);
   const std::string* body = store->Find(tag, ReadKey(key));
   if (body == nullptr) return 0;
   const auto length = static_cast<std::int32_t>(body->size());
@@ -59,6 +121,7 @@ std::int32_t QXAPI SaveEData(std::uint32_t tag, void* key, void* buffer, std::in
                              std::uint32_t version) {
   RecordStore* store = Store("SaveEData", tag, key, size, version);
   if (store == nullptr || size < 0 || (buffer == nullptr && size > 0)) return 0;
+  if (tag == kTupletTag) return SaveTuplet(ReadKey(key), buffer, size);
   return store->Replace(tag, ReadKey(key), Bytes(buffer, size)) ? 1 : 0;
 }
 
@@ -66,6 +129,7 @@ std::int32_t QXAPI CreateEData(std::uint32_t tag, void* key, void* buffer, std::
                                std::uint32_t version) {
   RecordStore* store = Store("CreateEData", tag, key, size, version);
   if (store == nullptr || size < 0 || (buffer == nullptr && size > 0)) return 0;
+  if (tag == kTupletTag) return CreateTuplet(key, buffer, size);
   RecordKey assigned = ReadKey(key);
   if (!store->Create(tag, assigned, Bytes(buffer, size))) return 0;
   WriteKey(key, assigned);
@@ -74,6 +138,7 @@ std::int32_t QXAPI CreateEData(std::uint32_t tag, void* key, void* buffer, std::
 
 std::int32_t QXAPI DeleteEData(std::uint32_t tag, void* key, std::uint32_t version) {
   RecordStore* store = Store("DeleteEData", tag, key, 0, version);
+  if (store != nullptr && tag == kTupletTag) return DeleteTuplet(ReadKey(key));
   return store != nullptr && store->Erase(tag, ReadKey(key)) ? 1 : 0;
 }
 

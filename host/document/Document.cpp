@@ -172,6 +172,91 @@ void Document::AddTuplet(int staffId, int measure, int layer, const EXTUPLET& tu
   cell.tuplets.push_back(tuplet);
 }
 
+Document::Cell* Document::CellOfEntry(std::uint32_t entryNumber, int& index) {
+  if (entryNumber == 0) return nullptr;
+  for (auto& [key, cell] : cells_) {
+    for (std::size_t i = 0; i < cell.entries.size(); ++i) {
+      if (cell.entries[i].entryNumber == entryNumber) {
+        index = static_cast<int>(i);
+        return &cell;
+      }
+    }
+  }
+  return nullptr;
+}
+
+bool Document::FindEntry(std::uint32_t entryNumber, EntryPlace& place) const {
+  if (entryNumber == 0) return false;
+  for (const auto& [key, cell] : cells_) {
+    for (std::size_t i = 0; i < cell.entries.size(); ++i) {
+      if (cell.entries[i].entryNumber != entryNumber) continue;
+      place.staffId = static_cast<std::int16_t>(key >> 32);
+      place.measure = static_cast<std::int16_t>((key >> 16) & 0xFFFF);
+      place.layer = static_cast<std::int16_t>(key & 0xFFFF);
+      place.index = static_cast<int>(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+const EDTTuplet2005* Document::FindTupletDefinition(std::uint32_t entryNumber, int incident) const {
+  int index = 0;
+  const Cell* cell = const_cast<Document*>(this)->CellOfEntry(entryNumber, index);
+  if (cell == nullptr) return nullptr;
+  for (const EXTUPLET& tuplet : cell->tuplets) {
+    if (tuplet.entryIndex == index && tuplet.incident == incident) return &tuplet.definition;
+  }
+  return nullptr;
+}
+
+bool Document::ReplaceTupletDefinition(std::uint32_t entryNumber, int incident, const EDTTuplet2005& definition) {
+  int index = 0;
+  Cell* cell = CellOfEntry(entryNumber, index);
+  if (cell == nullptr) return false;
+  for (EXTUPLET& tuplet : cell->tuplets) {
+    if (tuplet.entryIndex == index && tuplet.incident == incident) {
+      tuplet.definition = definition;
+      return true;
+    }
+  }
+  return false;
+}
+
+int Document::AddTupletDefinition(std::uint32_t entryNumber, const EDTTuplet2005& definition) {
+  int index = 0;
+  Cell* cell = CellOfEntry(entryNumber, index);
+  if (cell == nullptr || cell->tuplets.size() >= static_cast<std::size_t>(kMaxInt16)) return -1;
+  int incident = 0;
+  for (const EXTUPLET& tuplet : cell->tuplets) {
+    if (tuplet.entryIndex == index && tuplet.incident >= incident) incident = tuplet.incident + 1;
+  }
+  if (incident > kMaxInt16) return -1;
+  EXTUPLET tuplet{};
+  tuplet.entryIndex = static_cast<std::int16_t>(index);
+  tuplet.incident = static_cast<std::int16_t>(incident);
+  tuplet.definition = definition;
+  cell->tuplets.push_back(tuplet);
+  return incident;
+}
+
+bool Document::EraseTupletDefinition(std::uint32_t entryNumber, int incident) {
+  int index = 0;
+  Cell* cell = CellOfEntry(entryNumber, index);
+  if (cell == nullptr) return false;
+  auto& tuplets = cell->tuplets;
+  const auto gone = std::find_if(tuplets.begin(), tuplets.end(), [&](const EXTUPLET& t) {
+    return t.entryIndex == index && t.incident == incident;
+  });
+  if (gone == tuplets.end()) return false;
+  tuplets.erase(gone);
+  for (EXTUPLET& tuplet : tuplets) {
+    if (tuplet.entryIndex == index && tuplet.incident > incident)
+      tuplet.incident = static_cast<std::int16_t>(tuplet.incident - 1);
+  }
+  return true;
+}
+
 bool Document::StoreFrame(int staffId, int measure, int layer, const EXENTRY* entries, int entryCount,
                           const EXTUPLET* tuplets, int tupletCount) {
   if (!HasCell(staffId, measure, layer) || entryCount < 0 || tupletCount < 0) return false;

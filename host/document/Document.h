@@ -63,6 +63,22 @@ class Document {
   void AddEntry(int staffId, int measure, int layer, EXENTRY entry);
   void AddTuplet(int staffId, int measure, int layer, const EXTUPLET& tuplet);
 
+  // Tuplet definitions as the entry-detail records a module reaches them by,
+  // keyed by entry number and incident: they are the tuplet records of the
+  // cell that holds the entry. Incidents run from 0 without gaps.
+  struct EntryPlace {
+    int staffId = 0, measure = 0, layer = 0, index = 0;
+  };
+  // Where the numbered entry is stored; false for none (or number 0).
+  bool FindEntry(std::uint32_t entryNumber, EntryPlace& place) const;
+  const EDTTuplet2005* FindTupletDefinition(std::uint32_t entryNumber, int incident) const;
+  bool ReplaceTupletDefinition(std::uint32_t entryNumber, int incident, const EDTTuplet2005& definition);
+  // Adds a definition as the entry's next incident; returns it, or -1 when
+  // there is no such entry or the cell is full.
+  int AddTupletDefinition(std::uint32_t entryNumber, const EDTTuplet2005& definition);
+  // Removes one; the entry's later incidents move down by one.
+  bool EraseTupletDefinition(std::uint32_t entryNumber, int incident);
+
   // A frame saved back: replaces the cell's records, gives every entry whose
   // number is 0 a fresh number, and counts the save. Returns false, changing
   // nothing, for a cell outside the document or when no fresh numbers are
@@ -92,6 +108,8 @@ class Document {
   static CellKey KeyOf(int staffId, int measure, int layer);
   void CheckCell(int staffId, int measure, int layer) const;  // throws std::out_of_range
   const Cell* FindCell(int staffId, int measure, int layer) const;
+  // The cell of a numbered entry, with the entry's index; null for none.
+  Cell* CellOfEntry(std::uint32_t entryNumber, int& index);
   void NoteEntryNumber(std::uint32_t number);
 
   std::vector<int> staffBySlot_;              // index slot - 1

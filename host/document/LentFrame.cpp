@@ -64,6 +64,26 @@ bool LentFrame::Insert(int index, int count) {
   return true;
 }
 
+void LentFrame::SetTupletsOfEntry(std::uint32_t entryNumber, const std::vector<EXTUPLET>& tuplets) {
+  // A header the module wrote to stays as it is, so the violation is seen.
+  if (!HeaderIntact()) return;
+  int index = -1;
+  for (int i = 0; i < entryCount_ && index < 0; ++i) {
+    if (entries_[static_cast<std::size_t>(i)].entryNumber == entryNumber) index = i;
+  }
+  if (index < 0) return;
+  std::vector<EXTUPLET> kept;
+  for (int i = 0; i < tupletCount_; ++i) {
+    if (tuplets_[static_cast<std::size_t>(i)].entryIndex != index) kept.push_back(tuplets_[static_cast<std::size_t>(i)]);
+  }
+  for (EXTUPLET tuplet : tuplets) {
+    tuplet.entryIndex = static_cast<std::int16_t>(index);
+    kept.push_back(tuplet);
+  }
+  SetTuplets(kept);
+  Publish();
+}
+
 bool LentFrame::Delete(int index, int count) {
   if (index < 0 || count < 0 || index > entryCount_ || count > entryCount_ - index) return false;
   auto shrunk = std::make_unique<EXENTRY[]>(static_cast<std::size_t>(entryCount_ - count));

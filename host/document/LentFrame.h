@@ -44,6 +44,10 @@ class LentFrame {
   // count out of range or a result past 32767 entries.
   bool Insert(int index, int count);
   bool Delete(int index, int count);
+  // The tuplet records of the entry with this number become the given
+  // definitions (incident and definition taken from each), as the document
+  // now holds them; nothing when the frame has no such entry.
+  void SetTupletsOfEntry(std::uint32_t entryNumber, const std::vector<EXTUPLET>& tuplets);
 
  private:
   void SetEntries(std::unique_ptr<EXENTRY[]> entries, int count);

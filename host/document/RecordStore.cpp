@@ -53,7 +53,6 @@ RecordKey CellDetailKey(std::uint16_t staff, std::uint16_t measure, std::uint16_
 
 RecordStore::RecordStore() {
   DeclareFamily(quavix::tag::kArticulation, RecordFamily::kEntryDetail);
-  DeclareFamily(quavix::tag::kTupletDetail, RecordFamily::kEntryDetail);
   DeclareFamily(quavix::tag::kMidiExpression, RecordFamily::kCellDetail);
 }
 

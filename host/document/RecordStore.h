@@ -34,8 +34,9 @@ enum class RecordFamily {
 
 class RecordStore {
  public:
-  // Knows the host's own detail kinds: articulations and tuplet definitions
-  // (entry details), MIDI expressions (cell details).
+  // Knows the host's own detail kinds: articulations (entry details) and
+  // MIDI expressions (cell details). Tuplet definitions are kept with the
+  // frames, not here (Document::FindTupletDefinition).
   RecordStore();
   // Tags are numbered records unless declared otherwise.
   void DeclareFamily(std::uint32_t tag, RecordFamily family);

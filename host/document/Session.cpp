@@ -31,6 +31,20 @@ LentFrame* Session::FindLent(const EXTGF2005a* frame) {
   return it == lent_.end() ? nullptr : &it->second.frame;
 }
 
+void Session::SyncLentTuplets(std::uint32_t entryNumber) {
+  Document::EntryPlace place;
+  if (!document_.FindEntry(entryNumber, place)) return;
+  std::vector<EXTUPLET> ofEntry;
+  for (const EXTUPLET& tuplet : document_.Tuplets(place.staffId, place.measure, place.layer)) {
+    if (tuplet.entryIndex == place.index) ofEntry.push_back(tuplet);
+  }
+  for (auto& [header, loan] : lent_) {
+    const CellAddress& cell = loan.frame.cell();
+    if (cell.staffId == place.staffId && cell.measure == place.measure && cell.layer == place.layer)
+      loan.frame.SetTupletsOfEntry(entryNumber, ofEntry);
+  }
+}
+
 bool Session::Release(const EXTGF2005a* frame) { return lent_.erase(frame) != 0; }
 
 void Session::AddViolation(std::string message) { violations_.push_back(std::move(message)); }

@@ -35,6 +35,10 @@ class Session {
   // Takes a lent frame back and frees it; false when it is not lent.
   bool Release(const EXTGF2005a* frame);
   int LentFrameCount() const { return static_cast<int>(lent_.size()); }
+  // After the document's tuplet definitions of an entry changed: the frames
+  // of its cell that are lent now show them too, so that saving such a
+  // frame keeps them.
+  void SyncLentTuplets(std::uint32_t entryNumber);
 
   // A data-record call as the host received it: which function, the tag,
   // the key before the call, the size (on entry, for a load) and the
