@@ -155,9 +155,17 @@ int RunInvoke(const InvokeOptions& options) {
     for (const EntryChange& change : written.changes) {
       std::cout << "measure " << change.measure << ", staff " << change.staffId << ", layer "
                 << change.layer + 1 << ", position " << change.position << ":";
-      PrintPitches(change.before);
+      if (change.kind == EntryChange::Kind::kAdded) {
+        std::cout << " (added)";
+      } else {
+        PrintPitches(change.before);
+      }
       std::cout << " ->";
-      PrintPitches(change.after);
+      if (change.kind == EntryChange::Kind::kRemoved) {
+        std::cout << " (removed)";
+      } else {
+        PrintPitches(change.after);
+      }
       std::cout << '\n';
     }
     for (const std::string& change : written.recordChanges) std::cout << change << '\n';

@@ -52,6 +52,9 @@ struct NoteParts {
         case 'g':
           Take(child, name, "grace", grace);
           break;
+        case 'n':
+          if (std::strcmp(name, "notations") == 0) hasNotations = true;
+          break;
         case 'p':
           sounds += Take(child, name, "pitch", pitch) ? 1 : 0;
           break;
@@ -79,6 +82,7 @@ struct NoteParts {
 
   pugi::xml_node element, accidental, chord, duration, grace, pitch, rest, staff, unpitched, voice;
   bool tieStart = false;
+  bool hasNotations = false;
   int sounds = 0;  // how many of <pitch>, <unpitched> and <rest> it has: one, in MusicXML
 
  private:
@@ -105,6 +109,7 @@ struct PendingEntry {
   int layer = 0;
   EXENTRY record{};
   EntryOrigin origin;
+  std::vector<EDTTuplet2005> tuplets;  // the tuplets it starts, in order
 };
 
 class PartReader {
@@ -123,6 +128,8 @@ class PartReader {
   // first staff when it began, and its barlines.
   const MeasureOrigin& Measure() const { return measure_; }
   const PartMeasure& Part() const { return partMeasure_; }
+  // The voices read on each staff so far, in layer order.
+  const std::vector<std::vector<std::string>>& Voices() const { return voices_; }
   // The part's first transposition, octave changes included.
   int Diatonic() const { return diatonic_; }
   int Chromatic() const { return chromatic_; }
@@ -138,6 +145,7 @@ class PartReader {
     partMeasure_.element = measure;
     begun_ = false;
     std::vector<PendingEntry> entries;
+    openTuplets_.clear();  // a tuplet is kept only when it ends in the measure it starts in
     double time = 0;    // EDU from the start of the measure
     int previous = -1;  // the entry of the last note that was not a chord note
     for (const pugi::xml_node& child : measure.children()) {
@@ -169,14 +177,18 @@ class PartReader {
         }
         if (note.chord && previous >= 0) {
           AddNote(entries[static_cast<std::size_t>(previous)], note);
+          if (note.hasNotations) ReadTuplets(entries, previous, note);
           continue;
         }
         entries.push_back(StartEntry(note, time));
         previous = static_cast<int>(entries.size()) - 1;
+        if (note.hasNotations) ReadTuplets(entries, previous, note);
         if (!note.grace) time += Edu(NumberOf(note.duration, 0));
       }
     }
     if (!begun_) measure_.key = partMeasure_.startKey = keys_[0];
+    partMeasure_.divisions = divisions_;
+    partMeasure_.endTime = time;
     return entries;
   }
 
@@ -188,6 +200,39 @@ class PartReader {
     std::string where =
         "part " + std::string(part_.attribute("id").value()) + ", measure " + std::to_string(measureNumber_);
     return staff > 0 ? where + ", staff " + std::to_string(staff) : where;
+  }
+
+  // A tuplet starts at the entry of its start note and is kept once its
+  // stop note is read in the same measure and voice.
+  void ReadTuplets(std::vector<PendingEntry>& entries, int index, const NoteParts& note) {
+    const PendingEntry& entry = entries[static_cast<std::size_t>(index)];
+    for (const pugi::xml_node& notations : note.element.children("notations")) {
+      for (const pugi::xml_node& tuplet : notations.children("tuplet")) {
+        const std::string type = tuplet.attribute("type").value();
+        const int number = tuplet.attribute("number").as_int(1);
+        const auto open = openTuplets_.find(number);
+        if (type == "start") {
+          const pugi::xml_node modification = note.element.child("time-modification");
+          OpenTuplet started{index, ChildInt(modification, "actual-notes", 3), ChildInt(modification, "normal-notes", 2)};
+          // A chord's notes each may say so: the entry starts it once.
+          if (open == openTuplets_.end() || open->second.entry != index) openTuplets_[number] = started;
+        } else if (type == "stop" && open != openTuplets_.end()) {
+          PendingEntry& first = entries[static_cast<std::size_t>(open->second.entry)];
+          if (first.staffId == entry.staffId && first.layer == entry.layer && open->second.actual > 0 &&
+              open->second.normal > 0) {
+            EDTTuplet2005 definition{};
+            definition.words[kTupletActualWord] = static_cast<std::uint32_t>(open->second.actual);
+            definition.words[kTupletNormalWord] = static_cast<std::uint32_t>(open->second.normal);
+            const std::int64_t span =
+                std::int64_t{entry.record.position} + entry.record.duration - first.record.position;
+            definition.words[kTupletSpanWord] = static_cast<std::uint32_t>(span > 0 ? span : 0);
+            first.tuplets.push_back(definition);
+            first.record.flags |= quavix::entryflag::kTuplet;
+          }
+          openTuplets_.erase(open);
+        }
+      }
+    }
   }
 
   void ReadBarline(const pugi::xml_node& barline) {
@@ -287,6 +332,11 @@ class PartReader {
     entry.record.duration =
         note.grace ? 0 : static_cast<std::int32_t>(std::lround(Edu(NumberOf(note.duration, 0))));
     entry.origin.key = *recordKey_;
+    entry.origin.staffId = entry.staffId;
+    entry.origin.measure = measureNumber_;
+    entry.origin.layer = entry.layer;
+    entry.origin.position = entry.record.position;
+    entry.origin.duration = entry.record.duration;
     entry.record.clef = static_cast<std::int16_t>(clefs_[static_cast<std::size_t>(staff - 1)]);
     entry.origin.first = note.element;
     if (!note.rest) AddNote(entry, note);
@@ -345,6 +395,12 @@ class PartReader {
   MeasureOrigin measure_;
   const Key* recordKey_ = &measure_.key;
   PartMeasure partMeasure_;
+  struct OpenTuplet {
+    int entry;  // index in the measure's pending entries
+    int actual;
+    int normal;
+  };
+  std::map<int, OpenTuplet> openTuplets_;  // by tuplet number
   bool begun_ = false;  // past what comes before the measure's first onset
   bool transposed_ = false;
   int diatonic_ = 0;
@@ -463,7 +519,16 @@ void ReadMusicXml(std::string text, const std::string& name, ImportedScore& scor
         // A fresh document numbers entries 1, 2, 3, ... as they come.
         if (score.document.NextEntryNumber() != score.origins.size() + 1)
           throw std::logic_error("entries numbered out of turn");
+        const auto index = static_cast<std::int16_t>(
+            score.document.Entries(entry.staffId, measureNumber, entry.layer).size());
         score.document.AddEntry(entry.staffId, measureNumber, entry.layer, entry.record);
+        for (std::size_t k = 0; k < entry.tuplets.size(); ++k) {
+          EXTUPLET tuplet{};
+          tuplet.entryIndex = index;
+          tuplet.incident = static_cast<std::int16_t>(k);
+          tuplet.definition = entry.tuplets[k];
+          score.document.AddTuplet(entry.staffId, measureNumber, entry.layer, tuplet);
+        }
         score.origins.push_back(std::move(entry.origin));
       }
     }
@@ -473,7 +538,12 @@ void ReadMusicXml(std::string text, const std::string& name, ImportedScore& scor
     staff.partName = staff.partNameElement.child_value();
     staff.diatonic = reader.Diatonic();
     staff.chromatic = reader.Chromatic();
-    for (int s = 0; s < staves[p]; ++s) score.staves.push_back(staff);
+    staff.partStaves = staves[p];
+    for (int s = 0; s < staves[p]; ++s) {
+      staff.number = s + 1;
+      staff.voices = reader.Voices()[static_cast<std::size_t>(s)];
+      score.staves.push_back(staff);
+    }
   }
   const pugi::xml_node firstMeasure = parts[0].child("measure");
   char* end = nullptr;

@@ -41,6 +41,8 @@ inline constexpr int kEduPerQuarter = 1024;
 // Where an entry of the document came from.
 struct EntryOrigin {
   Key key;                            // its pitches count from it: the key of its measure's record
+  int staffId = 0, measure = 0, layer = 0;  // the cell it was read into
+  std::int32_t position = 0, duration = 0;  // as read
   pugi::xml_node first;               // the <note> element that began it (a rest for a rest)
   std::vector<pugi::xml_node> notes;  // the <note> elements of its notes; note ID n is notes[n - 1]
   std::vector<WrittenPitch> pitches;  // their pitches as written
@@ -59,6 +61,15 @@ struct ImportedScore {
     return entryNumber >= 1 && entryNumber <= origins.size() ? &origins[entryNumber - 1] : nullptr;
   }
 };
+
+// The host's tuplet definitions (EDTTuplet2005 words), made from a
+// <tuplet type="start"> and its stop within one measure and voice: the
+// actual and normal note counts of the <time-modification>, and the span in
+// EDU from the onset of the entry that starts it to the end of the one that
+// stops it. The remaining words are 0.
+inline constexpr int kTupletActualWord = 0;
+inline constexpr int kTupletNormalWord = 1;
+inline constexpr int kTupletSpanWord = 2;
 
 // Reads the file; throws MusicXmlError.
 void ReadMusicXmlFile(const std::string& path, ImportedScore& score);

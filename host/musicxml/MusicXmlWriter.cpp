@@ -2,6 +2,7 @@
 
 #include "host/musicxml/RecordWriter.h"
 #include "host/musicxml/SourcePatcher.h"
+#include "host/musicxml/VoiceWriter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -279,20 +280,27 @@ WrittenScore WriteChanges(const ImportedScore& score, const std::string& name) {
   const Document& doc = score.document;
   Patcher patcher(score.text);
   WrittenScore written;
+  VoiceWriter voices(score, keys, name);
   std::vector<bool> seen(score.origins.size() + 1, false);  // by entry number
-  std::size_t seenCount = 0;
   for (int measure = 1; measure <= doc.MeasureCount(); ++measure) {
     for (int slot = 1; slot <= doc.StaffCount(); ++slot) {
       const int staffId = doc.StaffAtSlot(slot);
       for (int layer = 0; layer < doc.MaxLayers(); ++layer) {
-        for (const EXENTRY& entry : doc.Entries(staffId, measure, layer)) {
+        const auto& entries = doc.Entries(staffId, measure, layer);
+        for (std::size_t index = 0; index < entries.size(); ++index) {
+          const EXENTRY& entry = entries[index];
           const EntryOrigin* origin = score.OriginOf(std::uint32_t{entry.entryNumber});
-          if (origin == nullptr || seen[entry.entryNumber]) {
-            Fail(name, "the command added an entry, which cannot be written to MusicXML (" +
-                           Where(measure, staffId, layer) + ")");
+          // An entry is the one read only in the cell it was read into, once.
+          if (origin == nullptr || seen[entry.entryNumber] || origin->staffId != staffId ||
+              origin->measure != measure || origin->layer != layer) {
+            voices.Added(staffId, measure, layer, static_cast<int>(index));
+            continue;
           }
           seen[entry.entryNumber] = true;
-          ++seenCount;
+          if (entry.position != origin->position || entry.duration != origin->duration) {
+            Fail(name, "the command moved an entry or changed its duration, which cannot be written to "
+                       "MusicXML (" + Where(measure, staffId, layer) + ")");
+          }
           const NoteEditor editor(name, measure, staffId, layer);
           EntryWriter writer(patcher, *origin, keys.EntryKey(*origin, measure), entry, editor);
           const std::size_t edits = patcher.Count();
@@ -306,9 +314,10 @@ WrittenScore WriteChanges(const ImportedScore& score, const std::string& name) {
       }
     }
   }
-  if (seenCount != score.origins.size()) {
-    Fail(name, "the command removed entries, which cannot be written to MusicXML");
+  for (std::size_t number = 1; number <= score.origins.size(); ++number) {
+    if (!seen[number]) voices.Removed(score.origins[number - 1]);
   }
+  voices.Write(patcher, written.changes);
   written.recordChanges = WriteRecordChanges(score, keys, patcher, name);
   written.text = patcher.Apply();
   return written;

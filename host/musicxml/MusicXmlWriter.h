@@ -14,12 +14,16 @@
 namespace host::musicxml {
 
 struct EntryChange {
+  // A changed entry has pitches before and after; an added one only after,
+  // a removed one only before.
+  enum class Kind { kChanged, kAdded, kRemoved };
   int measure = 0;
   int staffId = 0;
   int layer = 0;
   int position = 0;
   std::vector<std::string> before;  // pitches in scientific pitch notation, in note order
   std::vector<std::string> after;
+  Kind kind = Kind::kChanged;
 };
 
 struct WrittenScore {

@@ -175,6 +175,11 @@ KeyPlan::KeyPlan(const ImportedScore& score, const std::string& name) : score_(s
   }
 }
 
+Key KeyPlan::MeasureKey(int measure) const {
+  if (measure < 1 || measure > static_cast<int>(recordKeys_.size())) return {};
+  return recordKeys_[static_cast<std::size_t>(measure - 1)];
+}
+
 Key KeyPlan::EntryKey(const EntryOrigin& origin, int measure) const {
   if (measure < 1 || measure > static_cast<int>(recordKeys_.size())) return origin.key;
   return recordKeys_[static_cast<std::size_t>(measure - 1)];

@@ -25,6 +25,8 @@ class KeyPlan {
   // The key an entry's notes are written from: its measure's record key,
   // which the notes' displacements count from, as the command left it.
   Key EntryKey(const EntryOrigin& origin, int measure) const;
+  // The key of the measure's record as the command left it.
+  Key MeasureKey(int measure) const;
   // Adds the key edits; one line per changed measure for the summary.
   void Write(Patcher& patcher, std::vector<std::string>& changes) const;
 

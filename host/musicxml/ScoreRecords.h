@@ -49,6 +49,8 @@ struct PartMeasure {
   pugi::xml_node leadingAttributes;  // <attributes> before its first onset, or none
   Key startKey;                      // of the part's first staff, when the measure begins
   bool laterKeyChange = false;       // a <key> after the first onset
+  double divisions = 1;              // in force when the measure ends
+  double endTime = 0;                // where its last element leaves time, in EDU
 };
 
 struct MeasureOrigin {
@@ -64,6 +66,9 @@ struct StaffOrigin {
   int diatonic = 0;      // the part's transposition, octave changes included
   int chromatic = 0;
   pugi::xml_node partNameElement;  // <part-name>, or none
+  int number = 1;                  // the staff's number in its part, from 1
+  int partStaves = 1;              // how many staves the part has
+  std::vector<std::string> voices;  // the voices read on the staff, in layer order
 };
 
 struct Clef {

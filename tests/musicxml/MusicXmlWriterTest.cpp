@@ -115,16 +115,17 @@ TEST(MusicXmlWriterTest, ChangesItCannotWriteAreClearErrors) {
   const Case cases[] = {
       {[](host::Document& d) { const_cast<EXENTRY&>(d.Entries(1, 1, 0)[0]).notes[0].displacement -= 7; },
        "a note moved to C-1, outside MusicXML's octaves 0 to 9 (measure 1, staff 1, layer 1)"},
+      {[](host::Document& d) { const_cast<EXENTRY&>(d.Entries(1, 1, 0)[1]).position += 1; },
+       "moved an entry or changed its duration, which cannot be written to MusicXML (measure 1, staff 1, layer 1)"},
+      {[](host::Document& d) { const_cast<EXENTRY&>(d.Entries(1, 1, 0)[0]).duration *= 2; },
+       "moved an entry or changed its duration"},
       {[](host::Document& d) {
-         EXENTRY extra{};
-         d.AddEntry(1, 1, 1, extra);
+         EXENTRY low{};
+         qxtest::SetNotes(low, {{1, -40, 0}});
+         low.duration = 1024;
+         d.AddEntry(1, 1, 1, low);
        },
-       "added an entry"},
-      {[](host::Document& d) {
-         const EXENTRY kept = d.Entries(1, 1, 0)[0];
-         d.StoreFrame(1, 1, 0, &kept, 1, nullptr, 0);
-       },
-       "removed entries"},
+       "a note added at E-2, outside MusicXML's octaves 0 to 9 (measure 1, staff 1, layer 2)"},
   };
   for (const Case& c : cases) {
     ImportedScore score;

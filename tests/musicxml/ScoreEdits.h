@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -80,8 +81,100 @@ inline int EditEntriesAllOver(host::Document& doc) {
   return changed;
 }
 
+// Removes the entry at the index from its cell, with its tuplets, as a
+// saved frame without it would.
+inline void RemoveEntry(host::Document& doc, int staff, int measure, int layer, int index) {
+  std::vector<EXENTRY> entries = doc.Entries(staff, measure, layer);
+  std::vector<EXTUPLET> tuplets;
+  for (EXTUPLET tuplet : doc.Tuplets(staff, measure, layer)) {
+    if (tuplet.entryIndex == index) continue;
+    if (tuplet.entryIndex > index) --tuplet.entryIndex;
+    tuplets.push_back(tuplet);
+  }
+  entries.erase(entries.begin() + index);
+  doc.StoreFrame(staff, measure, layer, entries.data(), static_cast<int>(entries.size()), tuplets.data(),
+                 static_cast<int>(tuplets.size()));
+}
+
+// Copies a cell's entries, with their tuplets, to the end of another layer
+// of the same cell as new (unnumbered) entries, as a layer clone does.
+inline void CopyLayer(host::Document& doc, int staff, int measure, int from, int to) {
+  const std::vector<EXENTRY> entries = doc.Entries(staff, measure, from);
+  const std::vector<EXTUPLET> tuplets = doc.Tuplets(staff, measure, from);
+  const auto base = static_cast<std::int16_t>(doc.Entries(staff, measure, to).size());
+  for (EXENTRY entry : entries) {
+    entry.entryNumber = 0;
+    doc.AddEntry(staff, measure, to, entry);
+  }
+  for (EXTUPLET tuplet : tuplets) {
+    tuplet.entryIndex = static_cast<std::int16_t>(tuplet.entryIndex + base);
+    doc.AddTuplet(staff, measure, to, tuplet);
+  }
+}
+
+// Changes the voices of every staff: the first layer of each measure is
+// copied to the first layer the staff does not use, and every fourth entry
+// of the first layer is removed. Returns how many entries were added and
+// removed.
+inline int EditLayersAllOver(host::musicxml::ImportedScore& score) {
+  host::Document& doc = score.document;
+  int changed = 0;
+  for (int staff = 1; staff <= doc.StaffCount(); ++staff) {
+    const int unused = static_cast<int>(score.staves[static_cast<std::size_t>(staff - 1)].voices.size());
+    if (unused >= doc.MaxLayers()) continue;
+    int turn = 0;
+    for (int measure = 1; measure <= doc.MeasureCount(); ++measure) {
+      changed += static_cast<int>(doc.Entries(staff, measure, 0).size());
+      CopyLayer(doc, staff, measure, 0, unused);
+      for (int index = static_cast<int>(doc.Entries(staff, measure, 0).size()) - 1; index >= 0; --index) {
+        if (turn++ % 4 != 0) continue;
+        RemoveEntry(doc, staff, measure, 0, index);
+        ++changed;
+      }
+    }
+  }
+  return changed;
+}
+
 // Every cell's entries: position and sorted pitches.
 using CellPitches = std::vector<std::pair<int, std::vector<std::string>>>;
+
+// The pitches of an entry, in the key its measure's record holds.
+inline std::vector<std::string> EntryPitches(const host::musicxml::ImportedScore& score, int measure,
+                                             const EXENTRY& entry) {
+  const host::musicxml::Key key =
+      measure >= 1 && measure <= static_cast<int>(score.measures.size())
+          ? score.measures[static_cast<std::size_t>(measure - 1)].key
+          : host::musicxml::Key{};
+  std::vector<std::string> pitches;
+  const int count = (entry.flags & quavix::entryflag::kNoteEntry) != 0 ? entry.noteCount : 0;
+  for (int i = 0; i < count; ++i) {
+    pitches.push_back(host::musicxml::ScientificPitch(
+        host::musicxml::ToWrittenPitch({entry.notes[i].displacement, entry.notes[i].raiseLower}, key)));
+  }
+  std::sort(pitches.begin(), pitches.end());
+  return pitches;
+}
+
+// Every staff's entries in each measure, over all its layers: position,
+// duration and sorted pitches, in order.
+using StaffMeasure = std::vector<std::tuple<int, int, std::vector<std::string>>>;
+inline std::vector<StaffMeasure> StaffMeasuresOf(const host::musicxml::ImportedScore& score) {
+  const host::Document& doc = score.document;
+  std::vector<StaffMeasure> all;
+  for (int measure = 1; measure <= doc.MeasureCount(); ++measure) {
+    for (int staff = 1; staff <= doc.StaffCount(); ++staff) {
+      StaffMeasure entries;
+      for (int layer = 0; layer < doc.MaxLayers(); ++layer) {
+        for (const EXENTRY& entry : doc.Entries(staff, measure, layer))
+          entries.emplace_back(int{entry.position}, int{entry.duration}, EntryPitches(score, measure, entry));
+      }
+      std::sort(entries.begin(), entries.end());
+      all.push_back(std::move(entries));
+    }
+  }
+  return all;
+}
 
 inline std::vector<CellPitches> PitchesOf(const host::musicxml::ImportedScore& score) {
   const host::Document& doc = score.document;

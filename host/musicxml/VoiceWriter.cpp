@@ -1,0 +1,326 @@
+#include "host/musicxml/VoiceWriter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace host::musicxml {
+namespace {
+
+constexpr int kLowestOctave = 0;
+constexpr int kHighestOctave = 9;
+
+struct NoteType {
+  const char* name;
+  std::int32_t edu;
+};
+// Longest first, so the plainest reading of a duration is found first.
+constexpr NoteType kTypes[] = {{"breve", 8192}, {"whole", 4096}, {"half", 2048}, {"quarter", 1024},
+                               {"eighth", 512}, {"16th", 256},   {"32nd", 128},  {"64th", 64},
+                               {"128th", 32},   {"256th", 16}};
+// Time modifications tried: actual notes in the time of normal ones.
+constexpr int kRatios[][2] = {{1, 1}, {3, 2}, {5, 4}, {6, 4}, {7, 4}, {2, 3}, {9, 8}};
+
+// A number of divisions as MusicXML writes it: a whole number where it is
+// one, else a decimal.
+std::string Divisions(double value) {
+  const double rounded = std::round(value);
+  if (std::fabs(value - rounded) < 1e-9) return std::to_string(static_cast<long long>(rounded));
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6f", value);
+  std::string out(text);
+  while (!out.empty() && out.back() == '0') out.pop_back();
+  if (!out.empty() && out.back() == '.') out.pop_back();
+  return out;
+}
+
+const char* AccidentalName(int alter) {
+  switch (alter) {
+    case -2:
+      return "flat-flat";
+    case -1:
+      return "flat";
+    case 0:
+      return "natural";
+    case 1:
+      return "sharp";
+    case 2:
+      return "double-sharp";
+    default:
+      return nullptr;
+  }
+}
+
+std::string Where(int measure, int staffId, int layer) {
+  return "measure " + std::to_string(measure) + ", staff " + std::to_string(staffId) + ", layer " +
+         std::to_string(layer + 1);
+}
+
+// An element as the file has it.
+std::string SourceOf(const std::string& source, const pugi::xml_node& element) {
+  const Span span = SpanOf(source, element);
+  return source.substr(span.begin, span.end - span.begin);
+}
+
+bool IsNoteEntry(const EXENTRY& entry) { return (entry.flags & quavix::entryflag::kNoteEntry) != 0; }
+
+// Where a part's measure takes new elements: after its last element that
+// is not a barline, so a closing barline stays last.
+std::size_t InsertionPoint(const std::string& source, const pugi::xml_node& measure) {
+  std::size_t at = StartTagEnd(source, measure) + 1;
+  for (const pugi::xml_node& child : measure.children()) {
+    if (child.type() == pugi::node_element && std::string(child.name()) != "barline")
+      at = SpanOf(source, child).end;
+  }
+  return at;
+}
+
+// The whitespace that leads up to the measure's first child element, to lay
+// new elements out alike.
+std::string LeadOf(const std::string& source, const pugi::xml_node& measure) {
+  for (const pugi::xml_node& child : measure.children()) {
+    if (child.type() == pugi::node_element) {
+      const pugi::xml_node before = child.previous_sibling();
+      if (before.type() != pugi::node_pcdata) return "";
+      // From the file's bytes, so that "\r\n" stays.
+      const auto begin = static_cast<std::size_t>(before.offset_debug());
+      const std::string text = source.substr(begin, SpanOf(source, child).begin - begin);
+      if (text.find_first_not_of(" \t\r\n") != std::string::npos) return "";
+      const std::size_t lineEnd = text.find_last_of('\n');
+      if (lineEnd == std::string::npos) return "";
+      const bool crlf = lineEnd > 0 && text[lineEnd - 1] == '\r';
+      return text.substr(crlf ? lineEnd - 1 : lineEnd);
+    }
+  }
+  return "";
+}
+
+// An entry's duration in EDU as its note value has it: a tuplet value is
+// not a whole number, and the record holds it rounded.
+double ExactDuration(const EXENTRY& entry) {
+  const NoteValue value = NoteValueOf(entry.duration);
+  return value.found ? value.exact : entry.duration;
+}
+
+}  // namespace
+
+NoteValue NoteValueOf(std::int32_t duration, int preferredActual, int preferredNormal) {
+  if (duration <= 0) return {};
+  // Plain and dotted values first, then the ratio of the entry's tuplet,
+  // then the other usual ones.
+  std::vector<std::pair<int, int>> ratios{{1, 1}};
+  if (preferredActual > 0 && preferredNormal > 0) ratios.emplace_back(preferredActual, preferredNormal);
+  for (const auto& ratio : kRatios) ratios.emplace_back(ratio[0], ratio[1]);
+  for (const auto& [actual, normal] : ratios) {
+    for (int dots = 0; dots <= 3; ++dots) {
+      for (const NoteType& type : kTypes) {
+        // A dotted value adds half, then a quarter, ...; durations are
+        // whole EDU, as the reader rounds them.
+        const double exact = type.edu * (2.0 - 1.0 / (1 << dots)) * normal / actual;
+        if (std::lround(exact) == duration) return {true, type.name, dots, actual, normal, exact};
+      }
+    }
+  }
+  return {};
+}
+
+VoiceWriter::VoiceWriter(const ImportedScore& score, const KeyPlan& keys, const std::string& name)
+    : score_(score), keys_(keys), name_(name) {
+  // New voices are numbered past every numeric voice of their part.
+  for (const StaffOrigin& staff : score.staves) {
+    for (const std::string& voice : staff.voices) {
+      char* end = nullptr;
+      const long number = std::strtol(voice.c_str(), &end, 10);
+      if (!voice.empty() && *end == '\0' && number > 0 && number < 100000) {
+        int& last = lastVoiceNumber_[staff.part];
+        last = std::max(last, static_cast<int>(number));
+      }
+    }
+  }
+}
+
+void VoiceWriter::Added(int staffId, int measure, int layer, int index) {
+  Cell& cell = added_.try_emplace({measure, staffId, layer}, Cell{staffId, measure, layer, {}}).first->second;
+  cell.indices.push_back(index);
+}
+
+void VoiceWriter::Removed(const EntryOrigin& origin) { removed_.push_back(&origin); }
+
+std::string VoiceWriter::VoiceOf(int staffId, int layer) {
+  const StaffOrigin& staff = score_.staves[static_cast<std::size_t>(staffId - 1)];
+  if (layer < static_cast<int>(staff.voices.size())) return staff.voices[static_cast<std::size_t>(layer)];
+  auto found = newVoices_.find({staffId, layer});
+  if (found != newVoices_.end()) return found->second;
+  const std::string voice = std::to_string(++lastVoiceNumber_[staff.part]);
+  newVoices_[{staffId, layer}] = voice;
+  return voice;
+}
+
+std::string VoiceWriter::NoteElements(const Cell& cell, int index, const std::vector<std::string>& tupletMarks,
+                                      const std::string& lead, double divisions) const {
+  const Document& doc = score_.document;
+  const EXENTRY& entry = doc.Entries(cell.staffId, cell.measure, cell.layer)[static_cast<std::size_t>(index)];
+  const StaffOrigin& staff = score_.staves[static_cast<std::size_t>(cell.staffId - 1)];
+  const Key key = keys_.MeasureKey(cell.measure);
+  // The ratio of a tuplet the entry starts comes first.
+  int actual = 0, normal = 0;
+  for (const EXTUPLET& tuplet : doc.Tuplets(cell.staffId, cell.measure, cell.layer)) {
+    if (tuplet.entryIndex == index && tuplet.incident == 0) {
+      actual = static_cast<int>(tuplet.definition.words[kTupletActualWord]);
+      normal = static_cast<int>(tuplet.definition.words[kTupletNormalWord]);
+    }
+  }
+  const bool grace = entry.duration == 0;
+  const NoteValue value = grace ? NoteValue{true, "eighth", 0, 1, 1, 0} : NoteValueOf(entry.duration, actual, normal);
+  const std::string voice = const_cast<VoiceWriter*>(this)->VoiceOf(cell.staffId, cell.layer);
+  const int count = IsNoteEntry(entry) ? std::clamp<int>(entry.noteCount, 0, quavix::kMaxNotesPerEntry) : 0;
+  std::string out;
+  for (int n = 0; n == 0 || n < count; ++n) {
+    std::string note = lead + "<note>";
+    if (grace) note += "<grace/>";
+    if (n > 0) note += "<chord/>";
+    bool tied = false;
+    const char* accidental = nullptr;
+    if (count == 0) {
+      note += "<rest/>";
+    } else {
+      const EXNOTE& record = entry.notes[n];
+      const WrittenPitch pitch = ToWrittenPitch({record.displacement, record.raiseLower}, key);
+      if (pitch.octave < kLowestOctave || pitch.octave > kHighestOctave) {
+        Fail(name_, "a note added at " + ScientificPitch(pitch) + ", outside MusicXML's octaves 0 to 9 (" +
+                        Where(cell.measure, cell.staffId, cell.layer) + ")");
+      }
+      note += "<pitch><step>" + std::string(1, pitch.step) + "</step>";
+      if (pitch.alter != 0) note += "<alter>" + std::to_string(pitch.alter) + "</alter>";
+      note += "<octave>" + std::to_string(pitch.octave) + "</octave></pitch>";
+      tied = (record.flags & quavix::noteflag::kTie) != 0;
+      if ((record.flags & quavix::noteflag::kAccidental) != 0) accidental = AccidentalName(pitch.alter);
+    }
+    if (!grace) note += "<duration>" + Divisions(ExactDuration(entry) * divisions / 1024.0) + "</duration>";
+    if (tied) note += "<tie type=\"start\"/>";
+    note += "<voice>" + voice + "</voice>";
+    if (value.found) {
+      note += std::string("<type>") + value.type + "</type>";
+      for (int d = 0; d < value.dots; ++d) note += "<dot/>";
+    }
+    if (accidental != nullptr) note += std::string("<accidental>") + accidental + "</accidental>";
+    if (value.found && (value.actual != 1 || value.normal != 1)) {
+      note += "<time-modification><actual-notes>" + std::to_string(value.actual) +
+              "</actual-notes><normal-notes>" + std::to_string(value.normal) + "</normal-notes></time-modification>";
+    }
+    if (staff.partStaves > 1) note += "<staff>" + std::to_string(staff.number) + "</staff>";
+    std::string marks;  // the entry's tuplet brackets go on its first note
+    if (n == 0) {
+      for (const std::string& mark : tupletMarks) marks += mark;
+    }
+    if (tied || !marks.empty()) {
+      note += "<notations>";
+      if (tied) note += "<tied type=\"start\"/>";
+      note += marks + "</notations>";
+    }
+    out += note + "</note>";
+  }
+  return out;
+}
+
+void VoiceWriter::WriteBlock(Patcher& patcher, std::size_t at, const Cell& cell, double& time,
+                             const std::string& lead, std::vector<EntryChange>& changes) {
+  const Document& doc = score_.document;
+  const auto& entries = doc.Entries(cell.staffId, cell.measure, cell.layer);
+  const StaffOrigin& staff = score_.staves[static_cast<std::size_t>(cell.staffId - 1)];
+  const PartMeasure& part = score_.measures[static_cast<std::size_t>(cell.measure - 1)]
+                                .parts[static_cast<std::size_t>(staff.part)];
+  const double divisions = part.divisions;
+  const std::string voice = VoiceOf(cell.staffId, cell.layer);
+  const std::string staffElement =
+      staff.partStaves > 1 ? "<staff>" + std::to_string(staff.number) + "</staff>" : std::string();
+
+  std::vector<int> order = cell.indices;
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    return entries[static_cast<std::size_t>(a)].position < entries[static_cast<std::size_t>(b)].position;
+  });
+  // Tuplet brackets: a tuplet the host keeps for an added entry starts at it
+  // and stops at the last added entry of the cell that begins within its span.
+  std::map<int, std::vector<std::string>> marks;  // by entry index
+  for (const EXTUPLET& tuplet : doc.Tuplets(cell.staffId, cell.measure, cell.layer)) {
+    if (std::find(order.begin(), order.end(), tuplet.entryIndex) == order.end()) continue;
+    const EXENTRY& first = entries[static_cast<std::size_t>(tuplet.entryIndex)];
+    const std::int64_t end = std::int64_t{first.position} + tuplet.definition.words[kTupletSpanWord];
+    int last = tuplet.entryIndex;
+    for (int index : order) {
+      const std::int32_t position = entries[static_cast<std::size_t>(index)].position;
+      if (position >= first.position && position < end) last = index;
+    }
+    const std::string number = std::to_string(tuplet.incident + 1);
+    marks[tuplet.entryIndex].push_back("<tuplet type=\"start\" number=\"" + number + "\"/>");
+    marks[last].push_back("<tuplet type=\"stop\" number=\"" + number + "\"/>");
+  }
+
+  // Time is kept in EDU and written in the divisions in force at the end
+  // of the measure, where the block goes.
+  const auto written = [divisions](double edu) { return Divisions(edu * divisions / 1024.0); };
+  std::string block;
+  if (time > 0) block += lead + "<backup><duration>" + written(time) + "</duration></backup>";
+  time = 0;
+  for (int index : order) {
+    const EXENTRY& entry = entries[static_cast<std::size_t>(index)];
+    double onset = entry.position;
+    // Less than one EDU apart is the same onset: tuplet values are not whole.
+    if (onset > time + 0.5) {
+      block += lead + "<forward><duration>" + written(onset - time) + "</duration><voice>" + voice + "</voice>" +
+               staffElement + "</forward>";
+    } else if (onset < time - 0.5) {
+      block += lead + "<backup><duration>" + written(time - onset) + "</duration></backup>";
+    } else {
+      onset = time;
+    }
+    time = onset;
+    block += NoteElements(cell, index, marks[index], lead, divisions);
+    if (entry.duration > 0) time += ExactDuration(entry);
+
+    EntryChange change{cell.measure, cell.staffId, cell.layer, entry.position, {}, {}};
+    change.kind = EntryChange::Kind::kAdded;
+    const Key key = keys_.MeasureKey(cell.measure);
+    for (int n = 0; IsNoteEntry(entry) && n < std::clamp<int>(entry.noteCount, 0, quavix::kMaxNotesPerEntry); ++n)
+      change.after.push_back(ScientificPitch(ToWrittenPitch({entry.notes[n].displacement, entry.notes[n].raiseLower}, key)));
+    changes.push_back(std::move(change));
+  }
+  patcher.Insert(at, block);
+}
+
+void VoiceWriter::Write(Patcher& patcher, std::vector<EntryChange>& changes) {
+  const std::string& source = patcher.Source();
+  for (const EntryOrigin* origin : removed_) {
+    const pugi::xml_node first = origin->first;
+    const pugi::xml_node duration = first.child("duration");
+    // The element that moved time on leaves a <forward> as long as itself.
+    if (duration && !first.child("grace") && !first.child("chord")) {
+      std::string forward = "<forward>" + SourceOf(source, duration);
+      if (const pugi::xml_node voice = first.child("voice")) forward += SourceOf(source, voice);
+      if (const pugi::xml_node staff = first.child("staff")) forward += SourceOf(source, staff);
+      patcher.Replace(SpanOf(source, first), forward + "</forward>");
+    } else {
+      patcher.Remove(first);
+    }
+    for (const pugi::xml_node& note : origin->notes) {
+      if (note != first) patcher.Remove(note);
+    }
+    EntryChange change{origin->measure, origin->staffId, origin->layer, origin->position, {}, {}};
+    change.kind = EntryChange::Kind::kRemoved;
+    for (const WrittenPitch& pitch : origin->pitches) change.before.push_back(ScientificPitch(pitch));
+    changes.push_back(std::move(change));
+  }
+  // One insertion point and one run of time per part's measure.
+  std::map<std::pair<int, int>, double> times;  // by (measure, part)
+  for (const auto& [where, cell] : added_) {
+    const StaffOrigin& staff = score_.staves[static_cast<std::size_t>(cell.staffId - 1)];
+    const PartMeasure& part = score_.measures[static_cast<std::size_t>(cell.measure - 1)]
+                                  .parts[static_cast<std::size_t>(staff.part)];
+    auto time = times.try_emplace({cell.measure, staff.part}, part.endTime).first;
+    WriteBlock(patcher, InsertionPoint(source, part.element), cell, time->second, LeadOf(source, part.element),
+               changes);
+  }
+}
+
+}  // namespace host::musicxml

@@ -1,0 +1,159 @@
+#include "host/musicxml/VoiceWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "host/musicxml/MusicXmlWriter.h"
+#include "tests/musicxml/ScoreEdits.h"
+
+namespace {
+
+using host::musicxml::ImportedScore;
+using host::musicxml::NoteValueOf;
+using host::musicxml::ReadMusicXml;
+using host::musicxml::WriteChanges;
+
+TEST(VoiceWriterTest, NoteValuesFollowFromDurations) {
+  struct Case {
+    std::int32_t duration;
+    int preferredActual, preferredNormal;
+    bool found;
+    std::string type;
+    int dots, actual, normal;
+  };
+  const Case cases[] = {
+      {1024, 0, 0, true, "quarter", 0, 1, 1},
+      {1536, 0, 0, true, "quarter", 1, 1, 1},
+      {1792, 0, 0, true, "quarter", 2, 1, 1},
+      {6144, 0, 0, true, "whole", 1, 1, 1},
+      {341, 0, 0, true, "eighth", 0, 3, 2},   // a triplet eighth, rounded as the reader rounds it
+      {683, 0, 0, true, "quarter", 0, 3, 2},  // a triplet quarter
+      {205, 0, 0, true, "16th", 0, 5, 4},
+      {205, 5, 4, true, "16th", 0, 5, 4},
+      {1024, 3, 2, true, "quarter", 0, 1, 1},  // plain values come before a preferred ratio
+      {1536, 0, 0, true, "quarter", 1, 1, 1},  // a dotted value before a duplet
+      {8192, 0, 0, true, "breve", 0, 1, 1},
+      {1000, 0, 0, false, "", 0, 1, 1},
+      {0, 0, 0, false, "", 0, 1, 1},
+      {-1024, 0, 0, false, "", 0, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.duration);
+    const host::musicxml::NoteValue value = NoteValueOf(c.duration, c.preferredActual, c.preferredNormal);
+    EXPECT_EQ(value.found, c.found);
+    if (!c.found) continue;
+    EXPECT_EQ(value.type, c.type);
+    EXPECT_EQ(value.dots, c.dots);
+    EXPECT_EQ(value.actual, c.actual);
+    EXPECT_EQ(value.normal, c.normal);
+  }
+}
+
+// Two staves of one part, in G; the first staff has one voice of a C5
+// quarter, a D5 quarter and a half rest.
+std::string TwoStaves() {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<score-partwise version=\"4.0\">\n  <part-list><score-part id=\"P1\"/></part-list>\n"
+         "  <part id=\"P1\">\n    <measure number=\"1\">\n"
+         "      <attributes><divisions>2</divisions><key><fifths>1</fifths></key><staves>2</staves></attributes>\n"
+         "      <note><pitch><step>C</step><octave>5</octave></pitch><duration>2</duration><voice>1</voice>"
+         "<staff>1</staff></note>\n"
+         "      <note><pitch><step>D</step><octave>5</octave></pitch><duration>2</duration><voice>1</voice>"
+         "<staff>1</staff></note>\n"
+         "      <note><rest/><duration>4</duration><voice>1</voice><staff>1</staff></note>\n"
+         "      <barline location=\"right\"><bar-style>light-heavy</bar-style></barline>\n"
+         "    </measure>\n  </part>\n</score-partwise>\n";
+}
+
+TEST(VoiceWriterTest, RemovedEntriesLeaveForwardsAndAddedOnesFormANewVoice) {
+  ImportedScore score;
+  ReadMusicXml(TwoStaves(), "in", score);
+  host::Document& doc = score.document;
+  qxtest::RemoveEntry(doc, 1, 1, 0, 1);  // the D5
+  // A dotted-quarter F#5 at the second beat and a triplet eighth B4 after it,
+  // in a second layer, tied, with its accidental shown.
+  EXENTRY added{};
+  qxtest::SetNotes(added, {{1, 6, 0}});
+  added.position = 1024;
+  added.duration = 1536;
+  added.notes[0].flags |= quavix::noteflag::kTie | quavix::noteflag::kAccidental;
+  doc.AddEntry(1, 1, 1, added);
+  qxtest::SetNotes(added, {{1, 2, 0}, {2, 4, 0}});
+  added.position = 2560;
+  added.duration = 341;
+  doc.AddEntry(1, 1, 1, added);
+
+  const host::musicxml::WrittenScore written = WriteChanges(score, "in");
+  const std::string expected =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<score-partwise version=\"4.0\">\n  <part-list><score-part id=\"P1\"/></part-list>\n"
+      "  <part id=\"P1\">\n    <measure number=\"1\">\n"
+      "      <attributes><divisions>2</divisions><key><fifths>1</fifths></key><staves>2</staves></attributes>\n"
+      "      <note><pitch><step>C</step><octave>5</octave></pitch><duration>2</duration><voice>1</voice>"
+      "<staff>1</staff></note>\n"
+      "      <forward><duration>2</duration><voice>1</voice><staff>1</staff></forward>\n"
+      "      <note><rest/><duration>4</duration><voice>1</voice><staff>1</staff></note>\n"
+      "      <backup><duration>8</duration></backup>\n"
+      "      <forward><duration>2</duration><voice>2</voice><staff>1</staff></forward>\n"
+      "      <note><pitch><step>F</step><alter>1</alter><octave>5</octave></pitch><duration>3</duration>"
+      "<tie type=\"start\"/><voice>2</voice><type>quarter</type><dot/><accidental>sharp</accidental>"
+      "<staff>1</staff><notations><tied type=\"start\"/></notations></note>\n"
+      "      <note><pitch><step>B</step><octave>4</octave></pitch><duration>0.666667</duration><voice>2</voice>"
+      "<type>eighth</type><time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes>"
+      "</time-modification><staff>1</staff></note>\n"
+      "      <note><chord/><pitch><step>D</step><octave>5</octave></pitch><duration>0.666667</duration>"
+      "<voice>2</voice><type>eighth</type><time-modification><actual-notes>3</actual-notes><normal-notes>2"
+      "</normal-notes></time-modification><staff>1</staff></note>\n"
+      "      <barline location=\"right\"><bar-style>light-heavy</bar-style></barline>\n"
+      "    </measure>\n  </part>\n</score-partwise>\n";
+  EXPECT_EQ(written.text, expected);
+  ASSERT_EQ(written.changes.size(), 3u);
+  EXPECT_EQ(written.changes[0].kind, host::musicxml::EntryChange::Kind::kRemoved);
+  EXPECT_EQ(written.changes[0].before, (std::vector<std::string>{"D5"}));
+  EXPECT_EQ(written.changes[2].kind, host::musicxml::EntryChange::Kind::kAdded);
+  EXPECT_EQ(written.changes[2].after, (std::vector<std::string>{"B4", "D5"}));
+
+  // Read back, the new voice is the staff's second layer, at the same onsets.
+  ImportedScore reread;
+  ReadMusicXml(written.text, "out", reread);
+  EXPECT_EQ(qxtest::StaffMeasuresOf(reread), qxtest::StaffMeasuresOf(score));
+  ASSERT_EQ(reread.document.Entries(1, 1, 1).size(), 2u);
+  EXPECT_EQ(reread.document.Entries(1, 1, 1)[1].position, 2560);
+}
+
+// Every corpus score with its voices changed all over (a layer copied to an
+// unused one, entries of the first layer removed): what is written reads
+// back with the same entries on every staff in every measure.
+TEST(VoiceWriterTest, LayerChangesOnEveryCorpusScoreReadBackAsTheDocument) {
+  int scores = 0;
+  for (const auto& file : std::filesystem::recursive_directory_iterator(QX_CORPUS_DIR)) {
+    if (file.path().extension() != ".xml" && file.path().extension() != ".musicxml") continue;
+    SCOPED_TRACE(file.path().string());
+    ImportedScore score;
+    host::musicxml::ReadMusicXmlFile(file.path().string(), score);
+    if (qxtest::EditLayersAllOver(score) == 0) continue;
+    host::musicxml::WrittenScore written;
+    try {
+      written = WriteChanges(score, "out");
+    } catch (const host::musicxml::MusicXmlError& error) {
+      ADD_FAILURE() << error.what();
+      continue;
+    }
+    ImportedScore reread;
+    ReadMusicXml(written.text, "out", reread);
+    EXPECT_EQ(qxtest::StaffMeasuresOf(reread), qxtest::StaffMeasuresOf(score));
+    ++scores;
+    if (const char* dir = std::getenv("QX_WRITTEN_SCORES_DIR")) {  // kept for the schema check
+      std::ofstream(std::filesystem::path(dir) / ("voices-" + file.path().filename().string()),
+                    std::ios::binary)
+          << written.text;
+    }
+  }
+  EXPECT_GT(scores, 40);
+}
+
+}  // namespace
