@@ -11,6 +11,7 @@
 
 #include "framework/browsers/FCBrowserBase.h"
 #include "framework/browsers/FCBrowserBaseData.h"
+#include "framework/browsers/FCBrowserExpressions.h"
 #include "framework/browsers/FCBrowserMeasures.h"
 #include "framework/browsers/FCBrowserNoteEntries.h"
 #include "framework/collections/FCCollection.h"
@@ -33,6 +34,8 @@
 #include "framework/score/FCStaff.h"
 #include "framework/score/FCTextBlock.h"
 #include "framework/score/FCClefDef.h"
+#include "framework/score/FCExpression.h"
+#include "framework/score/FCMidiExpression.h"
 #include "framework/text/FCString.h"
 #include "framework/text/FCRawText.h"
 #include "pdk/binding/HostModule.h"

@@ -47,6 +47,14 @@ TEST(ClassNameTest, RecordClassesAnswerTheirNames) {
   FCTextBlock block(v);
   FCClefDef clef(v);
   FCBrowserMeasures browser;
+  FCExpression expression(v);
+  FCExpressions expressions;
+  FCTextExpressionDef definition(v);
+  FCStaffListElement listElement(v);
+  FCStaffListElements listElements;
+  FCMidiExpression midiExpression(v);
+  FCBrowserExpressions expressionBrowser;
+  FCBrowserMidiExpressions midiExpressionBrowser;
   const std::vector<std::pair<const __FCBase*, std::string>> cases = {
       {&measure, "FCMeasure"},
       {&measures, "FCMeasures"},
@@ -58,6 +66,14 @@ TEST(ClassNameTest, RecordClassesAnswerTheirNames) {
       {&block, "FCTextBlock"},
       {&clef, "FCClefDef"},
       {&browser, "FCBrowserMeasures"},
+      {&expression, "FCExpression"},
+      {&expressions, "FCExpressions"},
+      {&definition, "FCTextExpressionDef"},
+      {&listElement, "FCStaffListElement"},
+      {&listElements, "FCStaffListElements"},
+      {&midiExpression, "FCMidiExpression"},
+      {&expressionBrowser, "__FCBrowserBase"},  // the region browsers keep their base's name
+      {&midiExpressionBrowser, "__FCBrowserBase"},
   };
   for (const auto& [object, name] : cases) EXPECT_EQ(object->ClassName(), name);
 }
