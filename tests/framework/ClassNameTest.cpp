@@ -47,6 +47,9 @@ TEST(ClassNameTest, RecordClassesAnswerTheirNames) {
   FCTextBlock block(v);
   FCClefDef clef(v);
   FCBrowserMeasures browser;
+  FCArticulation articulation(v);
+  FCArticulations articulations;
+  FCArticulationDef articulationDef(v);
   const std::vector<std::pair<const __FCBase*, std::string>> cases = {
       {&measure, "FCMeasure"},
       {&measures, "FCMeasures"},
@@ -58,6 +61,9 @@ TEST(ClassNameTest, RecordClassesAnswerTheirNames) {
       {&block, "FCTextBlock"},
       {&clef, "FCClefDef"},
       {&browser, "FCBrowserMeasures"},
+      {&articulation, "FCArticulation"},
+      {&articulations, "FCArticulations"},
+      {&articulationDef, "FCArticulationDef"},
   };
   for (const auto& [object, name] : cases) EXPECT_EQ(object->ClassName(), name);
 }
