@@ -27,6 +27,7 @@
 #include "framework/records/DetailRecords.h"
 #include "framework/records/RecordFamilies.h"
 #include "framework/regions/FCMusicRegion.h"
+#include "framework/score/FCArticulation.h"
 #include "framework/score/FCMeasure.h"
 #include "framework/score/FCMeasureNumberRegion.h"
 #include "framework/score/FCMeasures.h"

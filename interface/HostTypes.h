@@ -38,6 +38,10 @@ namespace quavix {
 // host reports in the version handshake unless told otherwise.
 inline constexpr std::uint32_t kInterfaceVersion = 0x0F000200u;
 
+// The name buffer of FX_FontNumToName: a name and its terminating NUL
+// never take more than this many bytes.
+inline constexpr int kFontNameSize = 256;
+
 // A four-character record or preference tag; the first character is the
 // most significant byte.
 constexpr std::uint32_t MakeTag(char a, char b, char c, char d) {

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
+#include "framework/score/FCArticulation.h"
 #include "pdk/frames/FrameServices.h"
 
 using pdk::EntryNoteCount;
@@ -67,6 +69,59 @@ FCNoteEntry::~FCNoteEntry() {
 void FCNoteEntry::_SetArticulationCache(__FCCollection* cache) {
   if (cache != _articulations) delete _articulations;
   _articulations = cache;
+}
+
+namespace {
+
+// Writes a copy of the articulation as the target's articulation at the
+// incident. The copy is the one changed: the source's collection, perhaps
+// its entry's cache, keeps naming the source's records. A host that writes
+// only records it has refuses the save at a new incident; the copy is then
+// created, and the host gives it the incident after the entry's last one.
+bool WriteArticulationCopy(FCArticulation& articulation, FCNoteEntry* target, short incident) {
+  std::unique_ptr<__FCBaseData> clone(articulation.CreateClone());
+  auto* copy = dynamic_cast<FCArticulation*>(clone.get());
+  if (copy == nullptr) return false;
+  copy->SetNoteEntry(target);
+  if (copy->SaveAs(static_cast<QxLong>(target->GetEntryNumber()), incident)) return true;
+  return copy->SaveNew();
+}
+
+}  // namespace
+
+int FCNoteEntry::AddArticulations(FCNoteEntry* source, bool skipDuplicates) {
+  if (source == nullptr || GetEntryNumber() == 0) return 0;
+  FCArticulations existing(this);
+  existing.LoadAll(quavix::kInterfaceVersion);
+  const int firstIncident = existing.GetCount();
+
+  // The source's cache stays the source's: read here, never freed.
+  std::unique_ptr<FCArticulations> loaded;
+  FCArticulations* from = dynamic_cast<FCArticulations*>(source->_GetArticulationCache());
+  if (from == nullptr) {
+    loaded = std::make_unique<FCArticulations>(source);
+    loaded->LoadAll(quavix::kInterfaceVersion);
+    from = loaded.get();
+  }
+
+  // Only copies the host took are counted, and the next one takes the
+  // incident after them: a refused copy leaves no gap that would hide the
+  // later ones from an incident walk.
+  int written = 0;
+  for (int i = 0; i < from->GetCount(); ++i) {
+    FCArticulation* articulation = from->GetItemAt(i);
+    if (articulation == nullptr) continue;
+    if (skipDuplicates && existing.ContainsID(static_cast<short>(articulation->GetID()))) continue;
+    if (WriteArticulationCopy(*articulation, this, static_cast<short>(firstIncident + written))) ++written;
+  }
+  if (written != 0) Set32BitFlag(EntryFlags(_entry), entryflag::kArticulation, true);
+  return written;
+}
+
+void FCNoteEntry::CacheArticulations() {
+  auto loaded = std::make_unique<FCArticulations>(this);
+  loaded->LoadAll(quavix::kInterfaceVersion);
+  if (loaded->GetCount() > 0) _SetArticulationCache(loaded.release());
 }
 
 bool FCNoteEntry::IsNote() const { return (_entry->flags & entryflag::kNoteEntry) != 0; }

@@ -115,6 +115,14 @@ class FCNoteEntry : public __FCCollection, public PooledAllocation<FCNoteEntry> 
   // Articulations of the entry, cached by the articulation classes; owned.
   __FCCollection* _GetArticulationCache() const { return _articulations; }
   void _SetArticulationCache(__FCCollection* cache);
+  // Writes copies of the source's articulations (its cache, if it has one)
+  // after this entry's own, optionally skipping definitions this entry has
+  // already, and marks the entry in its frame when any was written. The
+  // number written; 0 for an entry the host has not numbered.
+  int AddArticulations(FCNoteEntry* source, bool skipDuplicates);
+  // Keeps the entry's articulations as its cache; an entry that has none
+  // keeps the cache it had.
+  void CacheArticulations();
 
  private:
   void SetNoteFlagOnAll(QxULong mask, bool set);

@@ -55,6 +55,9 @@ TEST(ClassNameTest, RecordClassesAnswerTheirNames) {
   FCMidiExpression midiExpression(v);
   FCBrowserExpressions expressionBrowser;
   FCBrowserMidiExpressions midiExpressionBrowser;
+  FCArticulation articulation(v);
+  FCArticulations articulations;
+  FCArticulationDef articulationDef(v);
   const std::vector<std::pair<const __FCBase*, std::string>> cases = {
       {&measure, "FCMeasure"},
       {&measures, "FCMeasures"},
@@ -74,6 +77,9 @@ TEST(ClassNameTest, RecordClassesAnswerTheirNames) {
       {&midiExpression, "FCMidiExpression"},
       {&expressionBrowser, "__FCBrowserBase"},  // the region browsers keep their base's name
       {&midiExpressionBrowser, "__FCBrowserBase"},
+      {&articulation, "FCArticulation"},
+      {&articulations, "FCArticulations"},
+      {&articulationDef, "FCArticulationDef"},
   };
   for (const auto& [object, name] : cases) EXPECT_EQ(object->ClassName(), name);
 }
