@@ -101,7 +101,9 @@ TEST_F(LayerCloneTest, OnRealScoresTheCloneIsWrittenAsASecondVoice) {
     for (int measure = 1; measure <= reread.document.MeasureCount(); ++measure)
       rereadTuplets += reread.document.Tuplets(1, measure, 1).size();
     EXPECT_EQ(rereadTuplets, tuplets);
-    if (path.find("Tuplets") != std::string::npos) EXPECT_GE(tuplets, 4u);
+    if (path.find("Tuplets") != std::string::npos) {
+      EXPECT_GE(tuplets, 4u);
+    }
     TearDown();
     SetUp();
   }
