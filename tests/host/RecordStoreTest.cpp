@@ -7,6 +7,7 @@
 
 #include "host/api/HostApi.h"
 #include "interface/HostTypes.h"
+#include "interface/RecordTags.h"
 #include "support/SessionFixture.h"
 
 namespace {
@@ -159,6 +160,70 @@ TEST_F(RecordApiTest, WithoutADocumentOrAKeyNothingIsFound) {
   EXPECT_EQ(api::LoadEData(kMeasures, key.data(), nullptr, nullptr, kVersion), 0);
   EXPECT_EQ(api::CreateEData(kMeasures, key.data(), nullptr, 4, kVersion), 0);
   EXPECT_EQ(api::SaveEData(kMeasures, key.data(), nullptr, -1, kVersion), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Tuplet definitions are entry details over the frames' tuplet records.
+class TupletDetailTest : public qxtest::SessionTest {
+ protected:
+  static EDTTuplet2005 Definition(std::uint32_t first) {
+    EDTTuplet2005 definition{};
+    definition.words[0] = first;
+    return definition;
+  }
+  static RecordKey Key(std::uint32_t entry, std::uint16_t incident) { return host::EntryDetailKey(entry, incident); }
+  std::uint32_t tag = quavix::tag::kTupletDetail;
+};
+
+TEST_F(TupletDetailTest, DefinitionsAreTheTupletRecordsOfTheEntrysCell) {
+  Open(host::DocumentBuilder().Staves({1}).Measures(1).Chord(1, 1, 0, 0, {{0, 0}}).Chord(1, 1, 0, 512, {{1, 0}}));
+  const std::uint32_t second = document().Entries(1, 1, 0)[1].entryNumber;
+  // A frame lent before the change sees it, and saving it keeps it.
+  EXTGF2005a* frame = api::LoadTGF(0, 1, 1, 0, 1, kVersion);
+  ASSERT_NE(frame, nullptr);
+
+  EDTTuplet2005 definition = Definition(7);
+  RecordKey key = Key(second, 0xFFFF);
+  EXPECT_EQ(api::SaveEData(tag, key.data(), &definition, sizeof definition, kVersion), 0);  // none to replace
+  ASSERT_EQ(api::CreateEData(tag, key.data(), &definition, sizeof definition, kVersion), 1);
+  EXPECT_EQ(host::KeyUnsigned16(key, 4), 0);
+  definition = Definition(8);
+  key = Key(second, 0xFFFF);
+  ASSERT_EQ(api::CreateEData(tag, key.data(), &definition, sizeof definition, kVersion), 1);
+  EXPECT_EQ(host::KeyUnsigned16(key, 4), 1);
+  EXPECT_EQ(api::CreateEData(tag, key.data(), &definition, 12, kVersion), 0);  // not a whole definition
+  ASSERT_EQ(frame->tupletCount, 2);
+  EXPECT_EQ(frame->tuplets[1].entryIndex, 1);
+
+  std::int32_t size = 0;
+  key = Key(second, 1);
+  ASSERT_EQ(api::LoadEData(tag, key.data(), nullptr, &size, kVersion), 1);
+  EXPECT_EQ(size, 30);
+  EDTTuplet2005 loaded{};
+  ASSERT_EQ(api::LoadEData(tag, key.data(), &loaded, &size, kVersion), 1);
+  EXPECT_EQ(loaded.words[0], 8u);
+
+  // Deleting the first moves the second down to incident 0.
+  key = Key(second, 0);
+  ASSERT_EQ(api::DeleteEData(tag, key.data(), kVersion), 1);
+  ASSERT_EQ(api::LoadEData(tag, key.data(), &loaded, &size, kVersion), 1);
+  EXPECT_EQ(loaded.words[0], 8u);
+  key = Key(second, 1);
+  EXPECT_EQ(api::LoadEData(tag, key.data(), &loaded, &size, kVersion), 0);
+  EXPECT_EQ(frame->tupletCount, 1);
+
+  ASSERT_EQ(api::SaveTGF(frame, kVersion), 1);
+  ASSERT_EQ(api::FreeTGF(frame, kVersion), 1);
+  ASSERT_EQ(document().Tuplets(1, 1, 0).size(), 1u);
+  EXPECT_EQ(document().Tuplets(1, 1, 0)[0].definition.words[0], 8u);
+  // Entry number 0 and unknown entries have none.
+  key = Key(0, 0xFFFF);
+  EXPECT_EQ(api::CreateEData(tag, key.data(), &definition, sizeof definition, kVersion), 0);
+  key = Key(999, 0);
+  EXPECT_EQ(api::LoadEData(tag, key.data(), &loaded, &size, kVersion), 0);
 }
 
 }  // namespace
