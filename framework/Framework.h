@@ -39,4 +39,6 @@
 #include "framework/score/FCMidiExpression.h"
 #include "framework/text/FCString.h"
 #include "framework/text/FCRawText.h"
+#include "framework/text/FCFontInfo.h"
+#include "framework/text/FCStrings.h"
 #include "pdk/binding/HostModule.h"

@@ -3,6 +3,12 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+
+#include "framework/text/FCFontInfo.h"
+#include "framework/text/FCStrings.h"
+#include "interface/HostTypes.h"
+#include "pdk/binding/HostFunctions.h"
 
 void FCString::_ExpandStorageIfNecessary(int count) {
   if (_capacity > count) return;
@@ -85,4 +91,157 @@ bool FCString::StartsWith(const char* prefix) {
   const std::size_t count = std::strlen(prefix);
   if (static_cast<std::size_t>(_length) < count) return false;
   return std::memcmp(GetCString(), prefix, count) == 0;
+}
+
+// --- Tagged text -------------------------------------------------------------
+
+namespace {
+
+constexpr unsigned short kCaret = '^';
+constexpr unsigned short kOpen = '(';
+constexpr unsigned short kClose = ')';
+constexpr unsigned short kComma = ',';
+
+bool IsDigit(unsigned short unit) { return unit >= '0' && unit <= '9'; }
+
+// Whether the text from the start on begins as a decimal number the way
+// GetInt reads one: blanks, an optional sign, then at least one digit.
+// GetInt answers 0 both for "0" and for no number at all.
+bool HoldsNumberAt(const FCString& text, int start) {
+  int at = start;
+  for (;;) {
+    const unsigned short unit = text.GetItemAt(at);
+    if (unit != ' ' && (unit < '\t' || unit > '\r')) break;
+    ++at;
+  }
+  if (text.IsCharacter(at, "+-")) ++at;
+  return at < text.GetLength() && IsDigit(text.GetItemAt(at));
+}
+
+// "Font" and nothing but digits after it names a font by number; anything
+// else, "Fontana" or a bare "Font" among them, is a font's own name.
+bool NamesFontNumber(FCString& argument) {
+  constexpr int kPrefix = 4;
+  if (argument.GetLength() <= kPrefix || !argument.StartsWith("Font")) return false;
+  for (int i = kPrefix; i < argument.GetLength(); ++i) {
+    if (!IsDigit(argument.GetItemAt(i))) return false;
+  }
+  return true;
+}
+
+// Font numbers are signed 16-bit; a larger one is no font rather than the
+// font its low bits happen to name.
+void SetFontByNumber(FCFontInfo& font, int number) {
+  if (number > SHRT_MAX) return;
+  char name[quavix::kFontNameSize] = {};
+  if (FX_FontNumToName(static_cast<short>(number), name, quavix::kInterfaceVersion) == 0) return;
+  // A host that fills the whole buffer still yields a terminated name.
+  name[sizeof name - 1] = '\0';
+  font.SetName(name);
+}
+
+// The number a size or effects tag gives, when it has one that fits between
+// the bounds; a tag without one changes nothing.
+bool TagNumber(FCString& argument, int lowest, int highest, short* value) {
+  if (!HoldsNumberAt(argument, 0)) return false;
+  const int number = argument.GetInt(0);
+  if (number < lowest || number > highest) return false;
+  // Bounds above SHRT_MAX let the unsigned spelling of 16 bits through.
+  *value = static_cast<short>(static_cast<unsigned short>(number));
+  return true;
+}
+
+}  // namespace
+
+bool FCString::TrimMorvelTags() {
+  const int length = _length;
+  int write = 0;
+  bool inTag = false;
+  bool removed = false;
+  for (int read = 0; read < length;) {
+    const unsigned short unit = _units[read];
+    if (inTag) {
+      if (unit == kClose) inTag = false;
+      ++read;
+    } else if (unit == kCaret && GetItemAt(read + 1) == kCaret) {
+      _units[write++] = kCaret;
+      read += 2;
+    } else if (unit == kCaret) {
+      // A caret in last place starts a tag too: the look-ahead above stops at
+      // the end of the text.
+      inTag = true;
+      removed = true;
+      ++read;
+    } else {
+      _units[write++] = unit;
+      ++read;
+    }
+  }
+  _length = write;
+  return removed;
+}
+
+FCStrings* FCString::CreateMorvelStrings() {
+  auto tags = std::make_unique<FCStrings>();
+  FCString* tag = nullptr;
+  for (int i = 0; i < _length; ++i) {
+    const unsigned short unit = _units[i];
+    if (tag != nullptr) {
+      tag->Append(unit);
+      if (unit == kClose) tag = nullptr;
+    } else if (unit == kCaret && GetItemAt(i + 1) == kCaret) {
+      ++i;
+    } else if (unit == kCaret) {
+      tag = new FCString;
+      tags->Add(tag);
+      tag->Append(unit);
+    }
+  }
+  return tags.release();
+}
+
+FCStrings* FCString::CreateMorvelComponents() {
+  if (_length <= 1 || _units[0] != kCaret) return nullptr;
+  auto components = std::make_unique<FCStrings>();
+  FCString* component = nullptr;
+  for (int i = 1; i < _length; ++i) {
+    const unsigned short unit = _units[i];
+    if (unit == kComma || unit == kOpen || unit == kClose) {
+      component = nullptr;
+      continue;
+    }
+    if (component == nullptr) {
+      component = new FCString;
+      components->Add(component);
+    }
+    component->Append(unit);
+  }
+  return components.release();
+}
+
+// A tag with no name, or a font, size or effects tag with no argument, is
+// passed over like a tag of an unknown name.
+FCFontInfo* FCString::CreateLastFontInfo() {
+  auto font = std::make_unique<FCFontInfo>();
+  const std::unique_ptr<FCStrings> tags(CreateMorvelStrings());
+  for (int t = 0; t < tags->GetCount(); ++t) {
+    const std::unique_ptr<FCStrings> components(tags->GetItemAt(t)->CreateMorvelComponents());
+    if (components == nullptr || components->GetCount() < 2) continue;
+    FCString* name = components->GetItemAt(0);
+    FCString* argument = components->GetItemAt(1);
+    short value = 0;
+    if (name->Equals("fontMus") || name->Equals("fontTxt") || name->Equals("font")) {
+      if (NamesFontNumber(*argument)) {
+        SetFontByNumber(*font, argument->GetInt(4));
+      } else {
+        font->SetName(argument->GetCString());
+      }
+    } else if (name->Equals("nfx")) {
+      // Effects are bits: 16 of them, written signed or unsigned.
+      if (TagNumber(*argument, SHRT_MIN, USHRT_MAX, &value)) font->SetEffects(value);
+    } else if (name->Equals("size")) {
+      if (TagNumber(*argument, SHRT_MIN, SHRT_MAX, &value)) font->SetSize(value);
+    }
+  }
+  return font.release();
 }

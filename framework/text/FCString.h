@@ -8,6 +8,9 @@
 
 #include "framework/core/FCBase.h"
 
+class FCFontInfo;
+class FCStrings;
+
 class FCString : public __FCBase {
  public:
   FCString() = default;
@@ -34,6 +37,23 @@ class FCString : public __FCBase {
   // (clamped to the int range); 0 when the start lies past the end.
   int GetInt(int start);
   bool StartsWith(const char* prefix);
+
+  // Formatting tags inside host text. A caret starts a tag, which runs to the
+  // first closing parenthesis or to the end of the text; two carets are one
+  // literal caret.
+  //
+  // Removes the tags and unescapes the carets; true when a tag was removed.
+  bool TrimMorvelTags();
+  // Each tag whole, caret and closing parenthesis included, in text order.
+  // Never null; the caller owns the list.
+  FCStrings* CreateMorvelStrings();
+  // For a string that is one tag: its name and arguments, cut at commas and
+  // parentheses, with no empty pieces. Null unless the string starts with a
+  // caret and has at least two units. The caller owns the list.
+  FCStrings* CreateMorvelComponents();
+  // The font in effect after the text's tags, played in order. The caller
+  // owns it.
+  FCFontInfo* CreateLastFontInfo();
 
   int GetLength() const { return _length; }
   int _GetCapacity() const { return _capacity; }

@@ -43,6 +43,8 @@ TEST(ClassNameTest, RecordClassesAnswerTheirNames) {
   FCMeasureNumberRegions regions;
   FCKeySignature key(v);
   FCString text;
+  FCStrings texts;
+  FCFontInfo font;
   FCRawText raw(v);
   FCTextBlock block(v);
   FCClefDef clef(v);
@@ -65,6 +67,8 @@ TEST(ClassNameTest, RecordClassesAnswerTheirNames) {
       {&regions, "FCMeasureNumberRegions"},
       {&key, "FCKeySignature"},
       {&text, "FCString"},
+      {&texts, "FCStrings"},
+      {&font, "__FCBase"},  // no operations of its own
       {&raw, "FCRawText"},
       {&block, "FCTextBlock"},
       {&clef, "FCClefDef"},
