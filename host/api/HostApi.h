@@ -21,7 +21,8 @@
   X(GetMaxLayers) X(LoadTGF) X(InsertEXENTRY) X(DeleteEXENTRY) X(SaveTGF) X(FreeTGF) \
   X(GetShowLayer) X(GetTGFDuration) \
   X(GetCurERegions) X(SetCurERegion) X(SlotToInst) X(InstToSlot) X(GetCurrentMorvelDocument) \
-  X(LoadEData) X(SaveEData) X(CreateEData) X(DeleteEData) X(NextEData) X(PreviousEData)
+  X(LoadEData) X(SaveEData) X(CreateEData) X(DeleteEData) X(NextEData) X(PreviousEData) \
+  X(UpdateLayout)
 // clang-format on
 
 namespace host::api {
@@ -60,5 +61,8 @@ std::int32_t QXAPI NextEData(std::uint32_t tag, void* key, void* buffer, std::in
                              std::uint32_t version);
 std::int32_t QXAPI PreviousEData(std::uint32_t tag, void* key, void* buffer, std::int32_t size,
                                  std::uint32_t version);
+
+// Page layout (LayoutApi.cpp).
+std::int32_t QXAPI UpdateLayout(std::int32_t page, std::int32_t onlyThisPage, std::uint32_t version);
 
 }  // namespace host::api

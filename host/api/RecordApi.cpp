@@ -4,12 +4,17 @@
 // A load copies at most the buffer's capacity and leaves the number of bytes
 // delivered in the size word; a load with no buffer or a capacity of 0 asks
 // only for the record's size. Next and previous move the key only.
+//
+// The staff settings in force (SOSC) are kept only where they change; a load
+// names any point of a staff (staff, measure, position) and gets the settings
+// of the last change at or before it on that staff, the key left as given.
 #include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "host/api/HostApi.h"
 #include "host/document/Session.h"
+#include "interface/RecordTags.h"
 
 namespace host::api {
 namespace {
@@ -42,7 +47,8 @@ std::int32_t QXAPI LoadEData(std::uint32_t tag, void* key, void* buffer, std::in
                              std::uint32_t version) {
   RecordStore* store = Store("LoadEData", tag, key, size != nullptr ? *size : 0, version);
   if (store == nullptr || size == nullptr) return 0;
-  const std::string* body = store->Find(tag, ReadKey(key));
+  const std::string* body = tag == quavix::tag::kCurrentStaffSpec ? store->FindAtOrBefore(tag, ReadKey(key))
+                                                                  : store->Find(tag, ReadKey(key));
   if (body == nullptr) return 0;
   const auto length = static_cast<std::int32_t>(body->size());
   if (buffer == nullptr || *size <= 0) {

@@ -1,5 +1,6 @@
 #include "host/musicxml/MusicXmlWriter.h"
 
+#include "host/musicxml/MarkingWriter.h"
 #include "host/musicxml/RecordWriter.h"
 #include "host/musicxml/SourcePatcher.h"
 
@@ -310,6 +311,7 @@ WrittenScore WriteChanges(const ImportedScore& score, const std::string& name) {
     Fail(name, "the command removed entries, which cannot be written to MusicXML");
   }
   written.recordChanges = WriteRecordChanges(score, keys, patcher, name);
+  for (std::string& change : WriteMarkingChanges(score, patcher, name)) written.recordChanges.push_back(std::move(change));
   written.text = patcher.Apply();
   return written;
 }
