@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Scores written after notes were added and removed and notes and rests
-# swapped still validate against the MusicXML schema, wherever their input
-# did. Arguments: the MusicXML test executable, the schema, the corpus.
+# swapped (or what the test named by the optional fourth argument changes)
+# still validate against the MusicXML schema, wherever their input did.
+# Arguments: the MusicXML test executable, the schema, the corpus[, test].
 set -euo pipefail
 tests=$1 schema=$2 corpus=$3
+test=${4:-MusicXmlWriterTest.StructuralChangesOnEveryCorpusScoreReadBackAsTheDocument}
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-QX_WRITTEN_SCORES_DIR="$out" "$tests" --gtest_brief=1 \
-  --gtest_filter='MusicXmlWriterTest.StructuralChangesOnEveryCorpusScoreReadBackAsTheDocument'
+QX_WRITTEN_SCORES_DIR="$out" "$tests" --gtest_brief=1 --gtest_filter="$test"
 checked=0 failed=0
 for written in "$out"/*; do
   input="$corpus/$(basename "$written")"
