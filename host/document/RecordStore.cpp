@@ -206,13 +206,13 @@ std::vector<RecordStore::Record> RecordStore::All() const {
   return all;
 }
 
-std::vector<RecordStore::Record> RecordStore::All(std::uint32_t tag) const {
-  std::vector<Record> all;
-  if (const Records* records = RecordsOf(tag)) {
-    all.reserve(records->size());
-    for (const auto& [sortKey, entry] : *records) all.push_back({tag, entry.key, &entry.body});
+void RecordStore::CopyTag(const RecordStore& from, std::uint32_t tag) {
+  families_[tag] = from.FamilyOf(tag);
+  if (const Records* records = from.RecordsOf(tag)) {
+    records_[tag] = *records;  // a copy of the tree, without a search per record
+  } else {
+    records_.erase(tag);
   }
-  return all;
 }
 
 std::size_t RecordStore::Count(std::uint32_t tag) const {

@@ -71,8 +71,18 @@ class RecordStore {
     const std::string* body;
   };
   std::vector<Record> All() const;
-  // The records of one tag, in key order.
-  std::vector<Record> All(std::uint32_t tag) const;
+  // Calls visit(key, body) for the records of one tag in key order, while it
+  // returns true.
+  template <typename Visit>
+  void ForEach(std::uint32_t tag, Visit visit) const {
+    if (const Records* records = RecordsOf(tag)) {
+      for (const auto& [sortKey, entry] : *records) {
+        if (!visit(entry.key, entry.body)) return;
+      }
+    }
+  }
+  // Makes the records of the tag a copy of another store's.
+  void CopyTag(const RecordStore& from, std::uint32_t tag);
   std::size_t Count(std::uint32_t tag) const;
 
  private:

@@ -65,18 +65,24 @@ struct Difference {
 template <typename Same, typename Watched>
 std::optional<Difference> FindDifference(const RecordStore& before, const RecordStore& now, std::uint32_t tag,
                                          Same same, Watched watched, bool addedToo) {
-  for (const RecordStore::Record& record : before.All(tag)) {
-    if (!watched(record.key)) continue;
-    const std::string* body = now.Find(tag, record.key);
-    if (body == nullptr) return Difference{"removed", record.key};
-    if (!same(*record.body, *body)) return Difference{"changed", record.key};
-  }
-  if (addedToo && now.Count(tag) != before.Count(tag)) {
-    for (const RecordStore::Record& record : now.All(tag)) {
-      if (before.Find(tag, record.key) == nullptr) return Difference{"added", record.key};
+  std::optional<Difference> difference;
+  before.ForEach(tag, [&](const RecordKey& key, const std::string& was) {
+    if (!watched(key)) return true;
+    const std::string* body = now.Find(tag, key);
+    if (body == nullptr) {
+      difference = Difference{"removed", key};
+    } else if (!same(was, *body)) {
+      difference = Difference{"changed", key};
     }
+    return !difference;
+  });
+  if (!difference && addedToo && now.Count(tag) != before.Count(tag)) {
+    now.ForEach(tag, [&](const RecordKey& key, const std::string&) {
+      if (before.Find(tag, key) == nullptr) difference = Difference{"added", key};
+      return !difference;
+    });
   }
-  return std::nullopt;
+  return difference;
 }
 
 // Refuses a change to records of the tag that MusicXML cannot hold.
@@ -114,10 +120,11 @@ void RefuseUnwritableChanges(const ImportedScore& score, const std::string& name
                 std::equal_to<std::string>(), false);
   // The text blocks of the definitions as read.
   std::vector<std::uint16_t> blocks;
-  for (const RecordStore::Record& record : score.recordsAsRead.All(quavix::tag::kTextExpressionDef)) {
+  score.recordsAsRead.ForEach(quavix::tag::kTextExpressionDef, [&blocks](const RecordKey&, const std::string& body) {
     EDTTextExpressionDef definition;
-    if (RecordFrom(record.body, definition)) blocks.push_back(definition.textBlock);
-  }
+    if (RecordFrom(&body, definition)) blocks.push_back(definition.textBlock);
+    return true;
+  });
   std::sort(blocks.begin(), blocks.end());
   RefuseChanges(score, quavix::tag::kTextBlock, "the text block of an expression", name,
                 std::equal_to<std::string>(), false, [&blocks](const RecordKey& key) {
@@ -190,16 +197,17 @@ class ArticulationEditor {
   }
 
  private:
-  // Whether the element is gone from the output: inside what an edit
-  // replaces or removes.
+  // Whether the element is gone from the output. The note edits replace
+  // or remove whole elements, or text and elements inside one: an element
+  // whose start lies in what they replace is gone with all of it.
   bool Gone(const pugi::xml_node& element) const {
     if (replaced_.empty() || !element) return false;
-    const Span span = SpanOf(patcher_.Source(), element);
-    auto it = std::upper_bound(replaced_.begin(), replaced_.end(), span.begin,
+    const auto begin = static_cast<std::size_t>(element.offset_debug()) - 1;
+    auto it = std::upper_bound(replaced_.begin(), replaced_.end(), begin,
                                [](std::size_t at, const Span& s) { return at < s.begin; });
     if (it == replaced_.begin()) return false;
     --it;
-    return it->end >= span.end;
+    return begin < it->end;
   }
 
   // Removes the marks of the kinds from one <notations>: a container left
@@ -314,12 +322,12 @@ struct EntryMarks {
 // articulation whose definition is not the host's.
 std::vector<EntryMarks> MarksOf(const RecordStore& store, const std::string& name) {
   std::vector<EntryMarks> marks;
-  for (const RecordStore::Record& record : store.All(quavix::tag::kArticulation)) {
-    const std::uint32_t entry = KeyUnsigned32(record.key, 0);
+  store.ForEach(quavix::tag::kArticulation, [&](const RecordKey& key, const std::string& body) {
+    const std::uint32_t entry = KeyUnsigned32(key, 0);
     EDTArticulation articulation;
-    if (!RecordFrom(record.body, articulation)) {
+    if (!RecordFrom(&body, articulation)) {
       Fail(name, "the command stored an articulation of entry " + std::to_string(entry) + " of " +
-                     std::to_string(record.body->size()) + " bytes, which is no articulation record");
+                     std::to_string(body.size()) + " bytes, which is no articulation record");
     }
     if (articulation.definition < 1 || articulation.definition > kArticulationKindCount) {
       Fail(name, "the command gave entry " + std::to_string(entry) + " articulation definition " +
@@ -328,7 +336,8 @@ std::vector<EntryMarks> MarksOf(const RecordStore& store, const std::string& nam
     }
     if (marks.empty() || marks.back().entry != entry) marks.push_back({entry, 0});
     marks.back().mask |= Bit(articulation.definition);
-  }
+    return true;
+  });
   return marks;
 }
 
@@ -408,17 +417,17 @@ void SetContent(Patcher& patcher, const pugi::xml_node& element, const std::stri
 void WriteExpressionTexts(const ImportedScore& score, Patcher& patcher, const std::string& name,
                           std::vector<std::string>& changes) {
   const RecordStore& store = score.document.Records();
-  for (const RecordStore::Record& record : score.recordsAsRead.All(quavix::tag::kExpressionText)) {
-    const std::uint16_t number = KeyUnsigned16(record.key, 0);
-    const std::string* body = store.Find(quavix::tag::kExpressionText, record.key);
+  score.recordsAsRead.ForEach(quavix::tag::kExpressionText, [&](const RecordKey& key, const std::string& was) {
+    const std::uint16_t number = KeyUnsigned16(key, 0);
+    const std::string* body = store.Find(quavix::tag::kExpressionText, key);
     if (body == nullptr) {
       Fail(name, "the command removed the text of expression definition " + std::to_string(number) +
                      ", which cannot be written to MusicXML");
     }
-    if (*body == *record.body || number < 1 || number > score.expressions.size()) continue;
+    if (*body == was || number < 1 || number > score.expressions.size()) return true;
     const ExpressionOrigin& origin = score.expressions[number - 1u];
     const std::string text = body->substr(0, body->find('\0'));
-    if (text == origin.text) continue;
+    if (text == origin.text) return true;
     const bool dynamics = origin.category == quavix::textexpressioncategory::kDynamics;
     if (!IsXmlText(text)) {
       Fail(name, "the command gave expression definition " + std::to_string(number) +
@@ -441,7 +450,8 @@ void WriteExpressionTexts(const ImportedScore& score, Patcher& patcher, const st
                       text + "\"" +
                       (origin.directions.size() == 1 ? "" : " (" + std::to_string(origin.directions.size()) +
                                                                 " directions)"));
-  }
+    return true;
+  });
 }
 
 }  // namespace

@@ -650,9 +650,7 @@ void ReadMusicXml(std::string text, const std::string& name, ImportedScore& scor
   StoreScoreRecords(score.measures, score.staves, clefTable, numeric ? static_cast<int>(first) : 1, records);
   markings.Store(records, score.expressions);
   score.skipped = markings.Skipped();
-  for (const std::uint32_t tag : MarkingTags()) {
-    for (const RecordStore::Record& record : records.All(tag)) score.recordsAsRead.Put(tag, record.key, *record.body);
-  }
+  for (const std::uint32_t tag : MarkingTags()) score.recordsAsRead.CopyTag(records, tag);
 }
 
 }  // namespace host::musicxml

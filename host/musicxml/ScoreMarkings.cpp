@@ -167,8 +167,9 @@ void MarkingCollector::Store(RecordStore& store, std::vector<ExpressionOrigin>& 
               BytesOf(assignment.record));
   }
   // The definitions' text blocks come after those of the part names.
-  const std::vector<RecordStore::Record> blocks = store.All(kTextBlockTag);
-  const int firstBlock = blocks.empty() ? 1 : KeyUnsigned16(blocks.back().key, 0) + 1;
+  RecordKey last;
+  last.fill(0xFF);
+  const int firstBlock = store.Previous(kTextBlockTag, last) ? KeyUnsigned16(last, 0) + 1 : 1;
   if (firstBlock + static_cast<int>(definitions_.size()) > kMaxNumber + 1)
     Fail(name_, "more texts than the host can number");
   for (std::size_t d = 0; d < definitions_.size(); ++d) {
