@@ -370,7 +370,7 @@ class PartReader {
       if (!value) continue;
       const double hundredths = value.as_double(0) * 100;
       if (!(hundredths >= 0 && hundredths <= static_cast<double>(INT32_MAX))) {
-        markings_.Skip(std::string("a <sound> ") + attribute + " the host cannot hold", [this] { return Where(); });
+        markings_.Skip("a <sound> ", attribute, " the host cannot hold", [this] { return Where(); });
         continue;
       }
       markings_.AddMidiExpression(staff, measureNumber_, position, kind,
@@ -390,14 +390,14 @@ class PartReader {
             if (definition != 0) {
               entry.articulations.Add(definition);
             } else {
-              markings_.Skip(std::string("an articulation the host has no definition for: <") + mark.name() + ">",
+              markings_.Skip("an articulation the host has no definition for: <", mark.name(), ">",
                              [this, &note] { return Where(StaffOf(note)); });
             }
           }
         } else if (std::strcmp(name, "fermata") == 0) {
           entry.articulations.Add(kFermataDefinition);
         } else if (std::strcmp(name, "dynamics") == 0) {
-          markings_.Skip("dynamics of a note (in <notations>), which the host keeps no record for",
+          markings_.Skip("dynamics of a note (in <notations>), which the host keeps no record for", "", "",
                          [this, &note] { return Where(StaffOf(note)); });
         }
       }

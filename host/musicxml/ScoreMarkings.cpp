@@ -147,14 +147,18 @@ void MarkingCollector::AddMidiExpression(int staff, int measure, std::int32_t po
                    record});
 }
 
-void MarkingCollector::Skip(const std::string& what, const std::function<std::string()>& where) {
+void MarkingCollector::Skip(const char* what, const char* element, const char* rest,
+                            const std::function<std::string()>& where) {
+  const std::size_t lengths[] = {std::strlen(what), std::strlen(element), std::strlen(rest)};
   for (SkippedMarking& skipped : skipped_) {
-    if (skipped.what == what) {
+    const std::string& said = skipped.what;
+    if (said.size() == lengths[0] + lengths[1] + lengths[2] && said.compare(0, lengths[0], what) == 0 &&
+        said.compare(lengths[0], lengths[1], element) == 0 && said.compare(lengths[0] + lengths[1], lengths[2], rest) == 0) {
       ++skipped.count;
       return;
     }
   }
-  skipped_.push_back({what, where(), 1});
+  skipped_.push_back({std::string(what) + element + rest, where(), 1});
 }
 
 void MarkingCollector::Store(RecordStore& store, std::vector<ExpressionOrigin>& expressions) {

@@ -114,8 +114,9 @@ class MarkingCollector {
                      const std::string& text, const pugi::xml_node& direction,
                      const std::function<std::string()>& where);
   void AddMidiExpression(int staff, int measure, std::int32_t position, std::uint16_t kind, std::int32_t value);
-  // Counts something left out; `where` is asked only the first time.
-  void Skip(const std::string& what, const std::function<std::string()>& where);
+  // Counts something left out, said as the three parts run together;
+  // `where` is asked only the first time. Nothing is allocated after it.
+  void Skip(const char* what, const char* element, const char* rest, const std::function<std::string()>& where);
 
   // Stores the records, the articulation definitions with them; moves the
   // definitions' origins out.

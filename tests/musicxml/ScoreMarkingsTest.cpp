@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "host/api/HostApi.h"
 #include "host/document/Session.h"
 #include "host/musicxml/MusicXmlReader.h"
+#include "host/musicxml/ScoreDump.h"
 #include "interface/RecordTags.h"
 #include "interface/ScoreElementRecords.h"
 #include "tests/musicxml/MarkingRecords.h"
@@ -170,6 +172,34 @@ TEST(ScoreMarkingsTest, ArticulationsAreEntryDetailsOnceAKindPointingToTheHostsD
   ASSERT_EQ(imported.skipped.size(), 1u);
   EXPECT_NE(imported.skipped[0].what.find("<other-articulation>"), std::string::npos);
   EXPECT_EQ(imported.skipped[0].firstAt, "part P1, measure 1, staff 1");
+}
+
+TEST(ScoreMarkingsTest, DumpShowsTheMarkingsDecodedAndWhatWasLeftOut) {
+  const std::string score = Score(
+      "<score-part id=\"P1\"/>",
+      "<part id=\"P1\"><measure><attributes><divisions>1</divisions><staves>2</staves></attributes>"
+      "<direction><direction-type><words>dolce</words></direction-type><sound tempo=\"96\"/></direction>" +
+          Quarter('C', "<notations><articulations><staccato/><other-articulation/></articulations></notations>") +
+          "</measure></part>");
+  ImportedScore imported;
+  host::musicxml::ReadMusicXml(score, "dump.musicxml", imported);
+  std::ostringstream text, json;
+  host::musicxml::DumpText(imported, text);
+  host::musicxml::DumpJson(imported, json);
+  for (const char* line :
+       {"record SODY key 1 0 0 0: 24 bytes, definition 1, text \"dolce\", position 0, staff 1, flags 0, staff list 1\n",
+        "record SODT key 1 0 0 0: 16 bytes, text block 1, category \"words\", text \"dolce\"\n",
+        "record otDC key 1 1 0 0: 2 bytes, staff 2\n",
+        "record dtME key 1 1 0 0: 10 bytes, position 0, kind \"tempo (quarter notes a minute)\", value in hundredths 9600\n",
+        "record edIM key 1 0 0 0: 10 bytes, entry 1, definition 3, articulation \"staccato\"\n",
+        "record SOSC key 2 1 0 0: 114 bytes, from position 0, transposition 0, full name block 0\n",
+        "record SOPG key 1 0 0 0: 28 bytes, first system 1\n",
+        "note: skipped an articulation the host has no definition for: <other-articulation>, 1 time, first at part "
+        "P1, measure 1, staff 1\n"}) {
+    EXPECT_NE(text.str().find(line), std::string::npos) << line;
+  }
+  EXPECT_NE(json.str().find("\"entry\": 1, \"definition\": 3, \"articulation\": \"staccato\""), std::string::npos);
+  EXPECT_NE(json.str().find("\"notes\": [\n    {\"skipped\": \"an articulation"), std::string::npos) << json.str();
 }
 
 class SessionScoreTest : public ::testing::Test {
