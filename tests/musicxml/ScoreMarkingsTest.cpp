@@ -61,7 +61,7 @@ const std::string kDirections = Score(
         "</measure></part>"
         "<part id=\"P2\"><measure number=\"1\"><attributes><divisions>2</divisions></attributes>"
         "<note><rest/><duration>2</duration></note>"
-        // The same text as in part 1: the same definition.
+        // The same text as in the first part: the same definition.
         "<direction><direction-type><words>dolce</words></direction-type><offset sound=\"yes\">2</offset>"
         "<sound tempo=\"96\"/></direction>"
         "<note><rest/><duration>2</duration></note></measure>"
