@@ -22,7 +22,7 @@
   X(GetShowLayer) X(GetTGFDuration) \
   X(GetCurERegions) X(SetCurERegion) X(SlotToInst) X(InstToSlot) X(GetCurrentMorvelDocument) \
   X(LoadEData) X(SaveEData) X(CreateEData) X(DeleteEData) X(NextEData) X(PreviousEData) \
-  X(FontNumToName)
+  X(FontNumToName) X(UpdateLayout)
 // clang-format on
 
 namespace host::api {
@@ -65,5 +65,8 @@ std::int32_t QXAPI PreviousEData(std::uint32_t tag, void* key, void* buffer, std
 // Fonts (FontApi.cpp): see host/document/FontTable.h. The name buffer
 // holds quavix::kFontNameSize bytes.
 std::int32_t QXAPI FontNumToName(std::int32_t fontNumber, void* name, std::uint32_t version);
+
+// Page layout (LayoutApi.cpp).
+std::int32_t QXAPI UpdateLayout(std::int32_t page, std::int32_t onlyThisPage, std::uint32_t version);
 
 }  // namespace host::api

@@ -4,6 +4,10 @@
 // A load copies at most the buffer's capacity and leaves the number of bytes
 // delivered in the size word; a load with no buffer or a capacity of 0 asks
 // only for the record's size. Next and previous move the key only.
+//
+// The staff settings in force (SOSC) are kept only where they change; a load
+// names any point of a staff (staff, measure, position) and gets the settings
+// of the last change at or before it on that staff, the key left as given.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -104,7 +108,8 @@ std::int32_t QXAPI LoadEData(std::uint32_t tag, void* key, void* buffer, std::in
   RecordStore* store = Store("LoadEData", tag, key, size != nullptr ? *size : 0, version);
   if (store == nullptr || size == nullptr) return 0;
   if (tag == kTupletTag) return LoadTuplet(ReadKey(key), buffer, size);
-  const std::string* body = store->Find(tag, ReadKey(key));
+  const std::string* body = tag == quavix::tag::kCurrentStaffSpec ? store->FindAtOrBefore(tag, ReadKey(key))
+                                                                  : store->Find(tag, ReadKey(key));
   if (body == nullptr) return 0;
   const auto length = static_cast<std::int32_t>(body->size());
   if (buffer == nullptr || *size <= 0) {

@@ -10,7 +10,9 @@ namespace {
 constexpr std::uint16_t kAssign = 0xFFFF;
 constexpr int kIncidentOffset = 4;  // of entry and cell details
 
-bool IsDetail(RecordFamily family) { return family != RecordFamily::kNumbered; }
+bool IsDetail(RecordFamily family) {
+  return family == RecordFamily::kEntryDetail || family == RecordFamily::kCellDetail;
+}
 
 }  // namespace
 
@@ -51,9 +53,20 @@ RecordKey CellDetailKey(std::uint16_t staff, std::uint16_t measure, std::uint16_
   return key;
 }
 
+RecordKey StaffPointKey(std::uint16_t staff, std::uint16_t measure, std::int32_t position) {
+  RecordKey key{};
+  SetKeyUnsigned16(key, 0, staff);
+  SetKeyUnsigned16(key, 2, measure);
+  const auto bits = static_cast<std::uint32_t>(position);
+  SetKeyUnsigned16(key, 4, static_cast<std::uint16_t>(bits & 0xFFFFu));
+  SetKeyUnsigned16(key, 6, static_cast<std::uint16_t>(bits >> 16));
+  return key;
+}
+
 RecordStore::RecordStore() {
   DeclareFamily(quavix::tag::kArticulation, RecordFamily::kEntryDetail);
   DeclareFamily(quavix::tag::kMidiExpression, RecordFamily::kCellDetail);
+  DeclareFamily(quavix::tag::kCurrentStaffSpec, RecordFamily::kStaffPoint);
 }
 
 void RecordStore::DeclareFamily(std::uint32_t tag, RecordFamily family) { families_[tag] = family; }
@@ -66,6 +79,10 @@ RecordFamily RecordStore::FamilyOf(std::uint32_t tag) const {
 RecordStore::SortKey RecordStore::SortKeyOf(std::uint32_t tag, const RecordKey& key) const {
   if (FamilyOf(tag) == RecordFamily::kEntryDetail)
     return {KeyUnsigned32(key, 0), KeyUnsigned16(key, 4), KeyUnsigned16(key, 6), 0};
+  if (FamilyOf(tag) == RecordFamily::kStaffPoint) {
+    // A position before the measure's start orders before 0.
+    return {KeyUnsigned16(key, 0), KeyUnsigned16(key, 2), KeyUnsigned32(key, 4) ^ 0x80000000u, 0};
+  }
   return {KeyUnsigned16(key, 0), KeyUnsigned16(key, 2), KeyUnsigned16(key, 4), KeyUnsigned16(key, 6)};
 }
 
@@ -84,6 +101,16 @@ const std::string* RecordStore::Find(std::uint32_t tag, const RecordKey& key) co
   if (records == nullptr) return nullptr;
   const auto it = records->find(SortKeyOf(tag, key));
   return it == records->end() ? nullptr : &it->second.body;
+}
+
+const std::string* RecordStore::FindAtOrBefore(std::uint32_t tag, const RecordKey& key) const {
+  const Records* records = RecordsOf(tag);
+  if (records == nullptr) return nullptr;
+  const SortKey wanted = SortKeyOf(tag, key);
+  auto it = records->upper_bound(wanted);
+  if (it == records->begin()) return nullptr;
+  --it;
+  return it->first[0] == wanted[0] ? &it->second.body : nullptr;
 }
 
 void RecordStore::Put(std::uint32_t tag, const RecordKey& key, std::string body) {
@@ -176,6 +203,15 @@ std::vector<RecordStore::Record> RecordStore::All() const {
     for (const auto& [sortKey, entry] : records) all.push_back({tag, entry.key, &entry.body});
   }
   return all;
+}
+
+void RecordStore::CopyTag(const RecordStore& from, std::uint32_t tag) {
+  families_[tag] = from.FamilyOf(tag);
+  if (const Records* records = from.RecordsOf(tag)) {
+    records_[tag] = *records;  // a copy of the tree, without a search per record
+  } else {
+    records_.erase(tag);
+  }
 }
 
 std::size_t RecordStore::Count(std::uint32_t tag) const {

@@ -5,6 +5,8 @@
 //   most tags          key bytes 0-1, 2-3, 4-5, 6-7, each a little-endian
 //                      unsigned 16-bit number, compared in that order
 //   entry details      bytes 0-3 (the entry number, 32-bit), then 4-5, 6-7
+//   points of a staff  bytes 0-1 (staff), 2-3 (measure), then 4-7 a signed
+//                      32-bit position in the measure
 //
 // Creating assigns the number the key asks for with 0xFFFF: the item number
 // of a numbered record (bytes 0-1; the next after the highest in use, from
@@ -30,19 +32,25 @@ enum class RecordFamily {
   kNumbered,     // bytes 0-1 item number, bytes 2-3 incident
   kEntryDetail,  // bytes 0-3 entry number, bytes 4-5 incident
   kCellDetail,   // bytes 0-1 staff, bytes 2-3 measure, bytes 4-5 incident
+  kStaffPoint,   // bytes 0-1 staff, bytes 2-3 measure, bytes 4-7 position (signed)
 };
 
 class RecordStore {
  public:
-  // Knows the host's own detail kinds: articulations (entry details) and
-  // MIDI expressions (cell details). Tuplet definitions are kept with the
-  // frames, not here (Document::FindTupletDefinition).
+  // Knows the host's own detail kinds: articulations (entry details), MIDI
+  // expressions (cell details), and the staff settings in force from a
+  // point of a staff on (staff points). Tuplet definitions are kept with
+  // the frames, not here (Document::FindTupletDefinition).
   RecordStore();
   // Tags are numbered records unless declared otherwise.
   void DeclareFamily(std::uint32_t tag, RecordFamily family);
   RecordFamily FamilyOf(std::uint32_t tag) const;
 
   const std::string* Find(std::uint32_t tag, const RecordKey& key) const;
+  // The last record at or before the key among those whose first key field
+  // (the staff of a staff point) is the key's: what is in force at a point.
+  // Null when there is none.
+  const std::string* FindAtOrBefore(std::uint32_t tag, const RecordKey& key) const;
   // Adds or replaces a record.
   void Put(std::uint32_t tag, const RecordKey& key, std::string body);
   // Replaces an existing record's body; false when there is none.
@@ -64,6 +72,18 @@ class RecordStore {
     const std::string* body;
   };
   std::vector<Record> All() const;
+  // Calls visit(key, body) for the records of one tag in key order, while it
+  // returns true.
+  template <typename Visit>
+  void ForEach(std::uint32_t tag, Visit visit) const {
+    if (const Records* records = RecordsOf(tag)) {
+      for (const auto& [sortKey, entry] : *records) {
+        if (!visit(entry.key, entry.body)) return;
+      }
+    }
+  }
+  // Makes the records of the tag a copy of another store's.
+  void CopyTag(const RecordStore& from, std::uint32_t tag);
   std::size_t Count(std::uint32_t tag) const;
 
  private:
@@ -91,5 +111,7 @@ RecordKey NumberedKey(std::uint16_t item, std::int16_t incident = 0);
 // The key of an entry's detail, and of a cell's.
 RecordKey EntryDetailKey(std::uint32_t entry, std::uint16_t incident);
 RecordKey CellDetailKey(std::uint16_t staff, std::uint16_t measure, std::uint16_t incident);
+// The key of a point of a staff.
+RecordKey StaffPointKey(std::uint16_t staff, std::uint16_t measure, std::int32_t position);
 
 }  // namespace host

@@ -3,6 +3,7 @@
 #include "host/musicxml/MxlArchive.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -53,7 +54,7 @@ struct NoteParts {
           Take(child, name, "grace", grace);
           break;
         case 'n':
-          if (std::strcmp(name, "notations") == 0) hasNotations = true;
+          Take(child, name, "notations", notations);
           break;
         case 'p':
           sounds += Take(child, name, "pitch", pitch) ? 1 : 0;
@@ -80,9 +81,8 @@ struct NoteParts {
     }
   }
 
-  pugi::xml_node element, accidental, chord, duration, grace, pitch, rest, staff, unpitched, voice;
+  pugi::xml_node element, accidental, chord, duration, grace, notations, pitch, rest, staff, unpitched, voice;
   bool tieStart = false;
-  bool hasNotations = false;
   int sounds = 0;  // how many of <pitch>, <unpitched> and <rest> it has: one, in MusicXML
 
  private:
@@ -110,19 +110,35 @@ struct PendingEntry {
   EXENTRY record{};
   EntryOrigin origin;
   std::vector<EDTTuplet2005> tuplets;  // the tuplets it starts, in order
+  EntryArticulations articulations;
 };
+
+// The character data of an element, all of it.
+void AppendText(const pugi::xml_node& element, std::string& text) {
+  for (const pugi::xml_node& child : element.children()) {
+    if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) text += child.value();
+  }
+}
+
+// A position in the measure, in EDU: never before its start.
+std::int32_t PositionAt(double edu) {
+  if (!(edu > 0)) return 0;
+  return edu >= static_cast<double>(INT32_MAX) ? INT32_MAX : static_cast<std::int32_t>(std::lround(edu));
+}
 
 class PartReader {
  public:
   PartReader(const std::string& name, const pugi::xml_node& part, int firstSlot, int staves,
-             ClefTable& clefTable)
+             ClefTable& clefTable, MarkingCollector& markings)
       : name_(name),
         part_(part),
         firstSlot_(firstSlot),
         keys_(static_cast<std::size_t>(staves)),
         clefs_(static_cast<std::size_t>(staves), 0),
         voices_(static_cast<std::size_t>(staves)),
-        clefTable_(clefTable) {}
+        settings_(static_cast<std::size_t>(staves), std::vector<StaffSetting>{StaffSetting{}}),
+        clefTable_(clefTable),
+        markings_(markings) {}
 
   // What the measure just read gives its measure record: the key on the
   // first staff when it began, and its barlines.
@@ -133,6 +149,8 @@ class PartReader {
   // The part's first transposition, octave changes included.
   int Diatonic() const { return diatonic_; }
   int Chromatic() const { return chromatic_; }
+  // The settings of a staff of the part (from 0), from measure 1 on.
+  std::vector<StaffSetting>& Settings(int staff) { return settings_[static_cast<std::size_t>(staff)]; }
 
   // The measure's entries, in document order. Their pitches count from
   // `recordKey`, the key of the measure's record, which the first part sets:
@@ -160,7 +178,14 @@ class PartReader {
       } else if (element == "attributes") {
         if (!begun_ && (!partMeasure_.leadingAttributes || child.child("key")))
           partMeasure_.leadingAttributes = child;
-        ReadAttributes(child);
+        ReadAttributes(child, time);
+      } else if (element == "direction") {
+        ReadDirection(child, time);
+      } else if (element == "sound") {
+        ReadSound(child, firstSlot_, PositionAt(time));
+      } else if (element == "print") {
+        if (std::strcmp(child.attribute("new-page").value(), "yes") == 0) partMeasure_.newPage = true;
+        if (std::strcmp(child.attribute("new-system").value(), "yes") == 0) partMeasure_.newSystem = true;
       } else if (element == "backup") {
         time -= Edu(ChildNumber(child, "duration", 0));
         if (time < 0) time = 0;
@@ -176,13 +201,16 @@ class PartReader {
                           " (" + Where(StaffOf(note)) + ")");
         }
         if (note.chord && previous >= 0) {
-          AddNote(entries[static_cast<std::size_t>(previous)], note);
-          if (note.hasNotations) ReadTuplets(entries, previous, note);
+          PendingEntry& entry = entries[static_cast<std::size_t>(previous)];
+          // A rest in a chord is no element of the entry's.
+          if (!note.rest) ReadArticulations(entry, note);
+          AddNote(entry, note);
+          if (note.notations) ReadTuplets(entries, previous, note);
           continue;
         }
         entries.push_back(StartEntry(note, time));
         previous = static_cast<int>(entries.size()) - 1;
-        if (note.hasNotations) ReadTuplets(entries, previous, note);
+        if (note.notations) ReadTuplets(entries, previous, note);
         if (!note.grace) time += Edu(NumberOf(note.duration, 0));
       }
     }
@@ -266,16 +294,23 @@ class PartReader {
     clefs_[static_cast<std::size_t>(staff - 1)] = clefTable_.IndexOf(clef);
   }
 
-  void ReadAttributes(const pugi::xml_node& attributes) {
+  void ReadAttributes(const pugi::xml_node& attributes, double time) {
     for (const pugi::xml_node& clef : attributes.children("clef")) ReadClef(clef);
-    if (!transposed_) {
-      if (const pugi::xml_node transpose = attributes.child("transpose")) {
-        const int octaves = ChildInt(transpose, "octave-change", 0);
-        diatonic_ = ChildInt(transpose, "diatonic", 0) + 7 * octaves;
-        chromatic_ = static_cast<int>(std::lround(ChildNumber(transpose, "chromatic", 0))) + 12 * octaves;
-        if (diatonic_ < -128 || diatonic_ > 127 || chromatic_ < -200 || chromatic_ > 200)
-          Fail(name_, "a transposition beyond the host's (" + Where() + ")");
+    for (const pugi::xml_node& transpose : attributes.children("transpose")) {
+      const int octaves = ChildInt(transpose, "octave-change", 0);
+      const int diatonic = ChildInt(transpose, "diatonic", 0) + 7 * octaves;
+      const int chromatic = static_cast<int>(std::lround(ChildNumber(transpose, "chromatic", 0))) + 12 * octaves;
+      if (diatonic < -128 || diatonic > 127 || chromatic < -200 || chromatic > 200)
+        Fail(name_, "a transposition beyond the host's (" + Where() + ")");
+      if (!transposed_) {
+        diatonic_ = diatonic;
+        chromatic_ = chromatic;
         transposed_ = true;
+      }
+      const int staff = transpose.attribute("number").as_int(0);
+      for (std::size_t s = 0; s < settings_.size(); ++s) {
+        if (staff == 0 || staff == static_cast<int>(s) + 1)
+          SetTransposition(settings_[s], TranspositionWord(diatonic, chromatic), PositionAt(time));
       }
     }
     if (pugi::xml_node divisions = attributes.child("divisions")) {
@@ -297,6 +332,115 @@ class PartReader {
       const int staff = key.attribute("number").as_int(0);
       for (std::size_t s = 0; s < keys_.size(); ++s) {
         if (staff == 0 || staff == static_cast<int>(s) + 1) keys_[s] = value;
+      }
+    }
+  }
+
+  // A staff's transposition word changes from this point on.
+  void SetTransposition(std::vector<StaffSetting>& settings, std::uint16_t word, std::int32_t position) const {
+    StaffSetting& last = settings.back();
+    if (last.measure == measureNumber_ && last.position == position) {
+      last.transposition = word;
+    } else if (last.transposition != word) {
+      settings.push_back({measureNumber_, position, word});
+    }
+  }
+
+  // A <direction>: its words and dynamics become text expressions, its
+  // <sound> MIDI expressions.
+  void ReadDirection(const pugi::xml_node& direction, double time) {
+    int staff = firstSlot_;
+    int staves = 1;
+    if (const pugi::xml_node number = direction.child("staff")) {
+      const int within = number.text().as_int(0);
+      if (within < 1 || within > static_cast<int>(keys_.size())) {
+        Fail(name_, "a direction on staff " + std::string(number.child_value()) + " of a part with " +
+                        std::to_string(keys_.size()) + " staves (" + Where() + ")");
+      }
+      staff += within - 1;
+    } else {
+      staves = static_cast<int>(keys_.size());  // it applies to every staff of the part
+    }
+    double offset = 0;
+    bool offsetSounds = false;
+    if (const pugi::xml_node element = direction.child("offset")) {
+      offset = Edu(element.text().as_double(0));
+      offsetSounds = std::strcmp(element.attribute("sound").value(), "yes") == 0;
+    }
+    std::string words, dynamics;
+    bool hasWords = false, hasDynamics = false, dynamicsFirst = false;
+    for (const pugi::xml_node& type : direction.children("direction-type")) {
+      for (const pugi::xml_node& child : type.children()) {
+        if (std::strcmp(child.name(), "words") == 0) {
+          hasWords = true;
+          AppendText(child, words);
+        } else if (std::strcmp(child.name(), "dynamics") == 0) {
+          dynamicsFirst = dynamicsFirst || !hasWords;
+          hasDynamics = true;
+          for (const pugi::xml_node& mark : child.children()) {
+            if (mark.type() != pugi::node_element) continue;
+            if (std::strcmp(mark.name(), "other-dynamics") == 0) {
+              AppendText(mark, dynamics);
+            } else {
+              dynamics += mark.name();
+            }
+          }
+        }
+      }
+    }
+    const std::int32_t position = PositionAt(time + offset);
+    if (hasDynamics && dynamicsFirst) AddExpression(position, staff, staves, quavix::textexpressioncategory::kDynamics, dynamics, direction);
+    if (hasWords) AddExpression(position, staff, staves, quavix::textexpressioncategory::kWords, words, direction);
+    if (hasDynamics && !dynamicsFirst) AddExpression(position, staff, staves, quavix::textexpressioncategory::kDynamics, dynamics, direction);
+    if (const pugi::xml_node sound = direction.child("sound"))
+      ReadSound(sound, staff, PositionAt(time + (offsetSounds ? offset : 0)));
+  }
+
+  void AddExpression(std::int32_t position, int staff, int staves, std::uint16_t category, const std::string& text,
+                     const pugi::xml_node& direction) {
+    markings_.AddExpression(measureNumber_, position, staff, staves, category, text, direction,
+                            [this] { return Where(); });
+  }
+
+  // Tempo and dynamics of a <sound> become MIDI expressions, in hundredths.
+  void ReadSound(const pugi::xml_node& sound, int staff, std::int32_t position) {
+    static constexpr std::pair<const char*, std::uint16_t> kKinds[] = {
+        {"tempo", quavix::midiexpressionkind::kTempo}, {"dynamics", quavix::midiexpressionkind::kDynamics}};
+    for (const auto& [attribute, kind] : kKinds) {
+      const pugi::xml_attribute value = sound.attribute(attribute);
+      if (!value) continue;
+      const double hundredths = value.as_double(0) * 100;
+      if (!(hundredths >= 0 && hundredths <= static_cast<double>(INT32_MAX))) {
+        markings_.Skip("a <sound> ", attribute, " the host cannot hold", [this] { return Where(); });
+        continue;
+      }
+      markings_.AddMidiExpression(staff, measureNumber_, position, kind,
+                                  static_cast<std::int32_t>(std::lround(hundredths)));
+    }
+  }
+
+  // The articulations and fermatas of one note element of the entry.
+  void ReadArticulations(PendingEntry& entry, const NoteParts& note) {
+    for (pugi::xml_node notations = note.notations; notations; notations = notations.next_sibling("notations")) {
+      for (const pugi::xml_node& child : notations.children()) {
+        const char* name = child.name();
+        if (std::strcmp(name, "articulations") == 0) {
+          for (const pugi::xml_node& mark : child.children()) {
+            if (mark.type() != pugi::node_element) continue;
+            const int definition = ArticulationDefinition(mark.name());
+            if (definition != 0) {
+              entry.articulations.Add(definition);
+            } else {
+              markings_.Skip("an articulation the host has no definition for: <", mark.name(), ">",
+                             [this, &note] { return Where(StaffOf(note)); });
+            }
+          }
+        } else if (std::strcmp(name, "fermata") == 0) {
+          entry.articulations.Add(kFermataDefinition);
+        } else if (std::strcmp(name, "dynamics") == 0) {
+          markings_.Skip("dynamics of a note (in <notations>), which the host keeps no record for", "", "",
+                         [this, &note] { return Where(StaffOf(note)); });
+        }
       }
     }
   }
@@ -339,6 +483,7 @@ class PartReader {
     entry.origin.duration = entry.record.duration;
     entry.record.clef = static_cast<std::int16_t>(clefs_[static_cast<std::size_t>(staff - 1)]);
     entry.origin.first = note.element;
+    ReadArticulations(entry, note);
     if (!note.rest) AddNote(entry, note);
     return entry;
   }
@@ -391,7 +536,9 @@ class PartReader {
   std::vector<Key> keys_;                         // by staff, in force now
   std::vector<int> clefs_;                        // by staff: the clef index in force now
   std::vector<std::vector<std::string>> voices_;  // by staff: voice names in layer order
+  std::vector<std::vector<StaffSetting>> settings_;  // by staff
   ClefTable& clefTable_;
+  MarkingCollector& markings_;
   MeasureOrigin measure_;
   const Key* recordKey_ = &measure_.key;
   PartMeasure partMeasure_;
@@ -493,6 +640,9 @@ void ReadMusicXml(std::string text, const std::string& name, ImportedScore& scor
   score.origins.clear();
   score.measures.clear();
   score.staves.clear();
+  score.expressions.clear();
+  score.skipped.clear();
+  score.recordsAsRead = RecordStore();
   score.document.SetStaves(staffIds);
   score.document.SetMeasureCount(measures);
 
@@ -501,8 +651,10 @@ void ReadMusicXml(std::string text, const std::string& name, ImportedScore& scor
     partNames[scorePart.attribute("id").value()] = scorePart.child("part-name");
   }
   ClefTable clefTable;
+  MarkingCollector markings(name, measures);
+  RecordStore& records = score.document.Records();
   for (std::size_t p = 0; p < parts.size(); ++p) {
-    PartReader reader(name, parts[p], firstSlots[p], staves[p], clefTable);
+    PartReader reader(name, parts[p], firstSlots[p], staves[p], clefTable, markings);
     int measureNumber = 0;
     for (const pugi::xml_node& measure : parts[p].children("measure")) {
       ++measureNumber;
@@ -521,6 +673,7 @@ void ReadMusicXml(std::string text, const std::string& name, ImportedScore& scor
           throw std::logic_error("entries numbered out of turn");
         const auto index = static_cast<std::int16_t>(
             score.document.Entries(entry.staffId, measureNumber, entry.layer).size());
+        if (entry.articulations.count > 0) entry.record.flags |= quavix::entryflag::kArticulation;
         score.document.AddEntry(entry.staffId, measureNumber, entry.layer, entry.record);
         for (std::size_t k = 0; k < entry.tuplets.size(); ++k) {
           EXTUPLET tuplet{};
@@ -530,6 +683,13 @@ void ReadMusicXml(std::string text, const std::string& name, ImportedScore& scor
           score.document.AddTuplet(entry.staffId, measureNumber, entry.layer, tuplet);
         }
         score.origins.push_back(std::move(entry.origin));
+        for (int i = 0; i < entry.articulations.count; ++i) {
+          EDTArticulation articulation{};
+          articulation.definition = entry.articulations.definitions[i];
+          records.Put(quavix::tag::kArticulation,
+                      EntryDetailKey(static_cast<std::uint32_t>(score.origins.size()), static_cast<std::uint16_t>(i)),
+                      BytesOf(articulation));
+        }
       }
     }
     StaffOrigin staff;
@@ -543,6 +703,7 @@ void ReadMusicXml(std::string text, const std::string& name, ImportedScore& scor
       staff.number = s + 1;
       staff.voices = reader.Voices()[static_cast<std::size_t>(s)];
       score.staves.push_back(staff);
+      score.staves.back().settings = std::move(reader.Settings(s));
     }
   }
   const pugi::xml_node firstMeasure = parts[0].child("measure");
@@ -550,8 +711,10 @@ void ReadMusicXml(std::string text, const std::string& name, ImportedScore& scor
   const char* number = firstMeasure.attribute("number").value();
   const long first = std::strtol(number, &end, 10);
   const bool numeric = *number != '\0' && *end == '\0' && first >= -32767 && first <= 32767;
-  StoreScoreRecords(score.measures, score.staves, clefTable, numeric ? static_cast<int>(first) : 1,
-                    score.document.Records());
+  StoreScoreRecords(score.measures, score.staves, clefTable, numeric ? static_cast<int>(first) : 1, records);
+  markings.Store(records, score.expressions);
+  score.skipped = markings.Skipped();
+  for (const std::uint32_t tag : MarkingTags()) score.recordsAsRead.CopyTag(records, tag);
 }
 
 }  // namespace host::musicxml

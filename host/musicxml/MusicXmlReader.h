@@ -11,7 +11,7 @@
 // staff: the host spells a note from its measure's one key, so a staff in
 // another key (a transposing part, a key change inside the measure) carries
 // the difference in its notes' raise/lower values. The document's data
-// records are made as ScoreRecords.h says.
+// records are made as ScoreRecords.h and ScoreMarkings.h say.
 #pragma once
 
 #include <pugixml.hpp>
@@ -23,6 +23,7 @@
 
 #include "host/document/Document.h"
 #include "host/musicxml/PitchMapping.h"
+#include "host/musicxml/ScoreMarkings.h"
 #include "host/musicxml/ScoreRecords.h"
 
 namespace host::musicxml {
@@ -55,6 +56,11 @@ struct ImportedScore {
   std::vector<EntryOrigin> origins;     // entry number n came from origins[n - 1]
   std::vector<MeasureOrigin> measures;  // measure n from measures[n - 1]
   std::vector<StaffOrigin> staves;      // staff n from staves[n - 1]
+  std::vector<ExpressionOrigin> expressions;  // text expression definition n from expressions[n - 1]
+  std::vector<SkippedMarking> skipped;        // markings the host has no record for
+  // The records of the kinds in MarkingTags() as read, so that the writer
+  // can tell what a command changed.
+  RecordStore recordsAsRead;
 
   // Where an entry came from; null for an entry the reader did not make.
   const EntryOrigin* OriginOf(std::uint32_t entryNumber) const {

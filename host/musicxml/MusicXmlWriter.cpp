@@ -1,5 +1,6 @@
 #include "host/musicxml/MusicXmlWriter.h"
 
+#include "host/musicxml/MarkingWriter.h"
 #include "host/musicxml/RecordWriter.h"
 #include "host/musicxml/SourcePatcher.h"
 #include "host/musicxml/VoiceWriter.h"
@@ -319,6 +320,7 @@ WrittenScore WriteChanges(const ImportedScore& score, const std::string& name) {
   }
   voices.Write(patcher, written.changes);
   written.recordChanges = WriteRecordChanges(score, keys, patcher, name);
+  for (std::string& change : WriteMarkingChanges(score, patcher, name)) written.recordChanges.push_back(std::move(change));
   written.text = patcher.Apply();
   return written;
 }

@@ -8,6 +8,8 @@
 #include "host/musicxml/MusicXmlWriter.h"
 #include "host/musicxml/ScoreRecords.h"
 #include "interface/MeasureRecords.h"
+#include "interface/RecordTags.h"
+#include "interface/ScoreElementRecords.h"
 
 namespace host::musicxml {
 namespace {
@@ -65,9 +67,35 @@ std::string TextIn(const char (&field)[N]) {
   return std::string(field, static_cast<std::size_t>(std::find(field, field + N, '\0') - field));
 }
 
+// A raw text up to its NUL.
+std::string RawText(const std::string* body) { return body == nullptr ? std::string() : body->substr(0, body->find('\0')); }
+
+// The text of an expression definition: definition, text block, raw text
+// under the expression text tag.
+std::string ExpressionText(const RecordStore& store, std::uint16_t number) {
+  EDTTextExpressionDef definition;
+  EDTTextBlock2004 block;
+  if (!RecordFrom(store.Find(quavix::tag::kTextExpressionDef, NumberedKey(number)), definition) ||
+      !RecordFrom(store.Find(kTextBlockTag, NumberedKey(definition.textBlock)), block))
+    return {};
+  return RawText(store.Find(quavix::tag::kExpressionText, NumberedKey(static_cast<std::uint16_t>(block.rawTextNumber))));
+}
+
+const char* CategoryName(std::uint16_t category) {
+  return category == quavix::textexpressioncategory::kWords      ? "words"
+         : category == quavix::textexpressioncategory::kDynamics ? "dynamics"
+                                                                 : "other";
+}
+
+std::string ArticulationName(int definition) {
+  return definition >= 1 && definition <= kArticulationKindCount ? ArticulationKinds()[definition - 1].name
+                                                                 : "not the host's";
+}
+
 // What the host's records mean, for the tags the reader makes
-// (ScoreRecords.h); other records show their size only.
-std::vector<Field> FieldsOf(std::uint32_t tag, const std::string& body) {
+// (ScoreRecords.h, ScoreMarkings.h); other records show their size only.
+std::vector<Field> FieldsOf(const RecordStore& store, std::uint32_t tag, const RecordKey& key,
+                            const std::string& body) {
   const int barlineShift = quavix::measureflag::kBarlineShift;
   if (EDTMeasure measure; tag == quavix::kMeasureTag && RecordFrom(&body, measure)) {
     return {Number("key value", static_cast<std::uint16_t>(measure.keySignature)),
@@ -81,6 +109,46 @@ std::vector<Field> FieldsOf(std::uint32_t tag, const std::string& body) {
   }
   if (EDTStaff staff; tag == kStaffTag && RecordFrom(&body, staff))
     return {Number("transposition", staff.transposition), Number("full name block", staff.fullNameBlock)};
+  if (EDTStaff staff; tag == kStaffSettingsTag && RecordFrom(&body, staff)) {
+    return {Number("from position", static_cast<std::int32_t>(KeyUnsigned32(key, 4))),
+            Number("transposition", staff.transposition), Number("full name block", staff.fullNameBlock)};
+  }
+  if (EDTPage page; tag == kPageTag && RecordFrom(&body, page)) return {Number("first system", page.firstSystem)};
+  if (EDTExpression expression; tag == quavix::tag::kExpression && RecordFrom(&body, expression)) {
+    return {Number("definition", expression.textExpressionDef),
+            Text("text", ExpressionText(store, expression.textExpressionDef)),
+            Number("position", expression.positionHigh * 65536L + expression.positionLow),
+            Number("staff", expression.staff), Number("flags", expression.flags),
+            Number("staff list", expression.staffList)};
+  }
+  if (EDTTextExpressionDef definition; tag == quavix::tag::kTextExpressionDef && RecordFrom(&body, definition)) {
+    return {Number("text block", definition.textBlock), Text("category", CategoryName(definition.category)),
+            Text("text", ExpressionText(store, KeyUnsigned16(key, 0)))};
+  }
+  if (tag == quavix::tag::kExpressionText) return {Text("text", RawText(&body))};
+  if (EDTStaffListElement element;
+      (tag == quavix::tag::kStaffList1 || tag == quavix::tag::kStaffList2 || tag == quavix::tag::kStaffList3 ||
+       tag == quavix::tag::kStaffList4) &&
+      RecordFrom(&body, element))
+    return {Number("staff", element.staff)};
+  if (EDTMidiExpression midi; tag == quavix::tag::kMidiExpression && RecordFrom(&body, midi)) {
+    const char* kind = midi.kind == quavix::midiexpressionkind::kTempo      ? "tempo (quarter notes a minute)"
+                       : midi.kind == quavix::midiexpressionkind::kDynamics ? "dynamics (percent of forte)"
+                                                                            : "other";
+    return {Number("position", midi.position), Text("kind", kind), Number("value in hundredths", midi.value)};
+  }
+  if (EDTArticulation articulation; tag == quavix::tag::kArticulation && RecordFrom(&body, articulation)) {
+    return {Number("entry", static_cast<long>(KeyUnsigned32(key, 0))), Number("definition", articulation.definition),
+            Text("articulation", ArticulationName(articulation.definition))};
+  }
+  if (EDTArticulationDef definition; tag == quavix::tag::kArticulationDef && RecordFrom(&body, definition)) {
+    const bool automatic = (definition.autoPosition & quavix::articulationflag::kAutoPosition) != 0;
+    const int side = definition.autoPosition & quavix::articulationflag::kSideCodeMask;
+    return {Text("articulation", ArticulationName(KeyUnsigned16(key, 0))),
+            Number("main symbol", definition.mainSymbol), Number("font", definition.mainSymbolFont),
+            Number("side code", automatic ? side : -1),
+            Text("side", automatic ? SideName(static_cast<std::uint16_t>(side)) : "placed by hand")};
+  }
   if (EDTTextBlock2004 block; tag == kTextBlockTag && RecordFrom(&body, block))
     return {Number("raw text", block.rawTextNumber)};
   if (tag == kRawTextTag) return {Text("text", body.substr(0, body.find('\0')))};
@@ -140,11 +208,15 @@ void DumpText(const ImportedScore& score, std::ostream& out) {
     const std::vector<long> key = KeyFields(record.key);
     out << "record " << TagName(record.tag) << " key " << key[0] << ' ' << key[1] << ' ' << key[2] << ' '
         << key[3] << ": " << record.body->size() << " bytes";
-    for (const Field& field : FieldsOf(record.tag, *record.body)) {
+    for (const Field& field : FieldsOf(doc.Records(), record.tag, record.key, *record.body)) {
       out << ", " << field.name << ' '
           << (field.isText ? "\"" + field.text + "\"" : std::to_string(field.number));
     }
     out << '\n';
+  }
+  for (const SkippedMarking& skipped : score.skipped) {
+    out << "note: skipped " << skipped.what << ", " << skipped.count << (skipped.count == 1 ? " time" : " times")
+        << ", first at " << skipped.firstAt << '\n';
   }
 }
 
@@ -180,13 +252,19 @@ void DumpJson(const ImportedScore& score, std::ostream& out) {
         << key[0] << ", " << key[1] << ", " << key[2] << ", " << key[3]
         << "], \"size\": " << record.body->size();
     firstRecord = false;
-    for (const Field& field : FieldsOf(record.tag, *record.body)) {
+    for (const Field& field : FieldsOf(doc.Records(), record.tag, record.key, *record.body)) {
       out << ", " << JsonText(field.name) << ": "
           << (field.isText ? JsonText(field.text) : std::to_string(field.number));
     }
     out << "}";
   }
-  out << "\n  ]\n}\n";
+  out << "\n  ],\n  \"notes\": [";
+  for (std::size_t i = 0; i < score.skipped.size(); ++i) {
+    const SkippedMarking& skipped = score.skipped[i];
+    out << (i == 0 ? "\n" : ",\n") << "    {\"skipped\": " << JsonText(skipped.what) << ", \"count\": " << skipped.count
+        << ", \"first at\": " << JsonText(skipped.firstAt) << "}";
+  }
+  out << (score.skipped.empty() ? "]\n}\n" : "\n  ]\n}\n");
 }
 
 }  // namespace host::musicxml

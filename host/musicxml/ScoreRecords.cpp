@@ -94,6 +94,35 @@ void StoreScoreRecords(const std::vector<MeasureOrigin>& measures, const std::ve
       record.fullNameBlock = it->second;
     }
     store.Put(kStaffTag, NumberedKey(static_cast<std::uint16_t>(s + 1)), BytesOf(record));
+    for (const StaffSetting& setting : staves[s].settings) {
+      EDTStaff settings = record;
+      settings.transposition = setting.transposition;
+      store.Put(kStaffSettingsTag,
+                StaffPointKey(static_cast<std::uint16_t>(s + 1), static_cast<std::uint16_t>(setting.measure),
+                              setting.position),
+                BytesOf(settings));
+    }
+  }
+  // Pages: page 1 begins with system 1, each later one with the system its
+  // first measure begins.
+  int system = 1;
+  int page = 1;
+  EDTPage first{};
+  first.firstSystem = 1;
+  store.Put(kPageTag, NumberedKey(1), BytesOf(first));
+  for (std::size_t m = 1; m < measures.size(); ++m) {
+    bool newSystem = false;
+    bool newPage = false;
+    for (const PartMeasure& part : measures[m].parts) {
+      newSystem = newSystem || part.newSystem || part.newPage;
+      newPage = newPage || part.newPage;
+    }
+    if (!newSystem) continue;
+    ++system;
+    if (!newPage) continue;
+    EDTPage record{};
+    record.firstSystem = static_cast<std::int16_t>(system);
+    store.Put(kPageTag, NumberedKey(static_cast<std::uint16_t>(++page)), BytesOf(record));
   }
   for (std::size_t c = 0; c < clefs.Clefs().size(); ++c) {
     const Clef& clef = clefs.Clefs()[c];

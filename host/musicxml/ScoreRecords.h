@@ -6,8 +6,20 @@
 //   SOMN  one measure-number region over the whole score (196 bytes),
 //         numbered from the first measure's number attribute (1 when it is
 //         not a number)
-//   SOIS  one per staff (114 bytes): the transposition word at offset 20,
-//         the full-name text block at offset 30 (0 when the part has no name)
+//   SOIS  one per staff (114 bytes): the transposition word at offset 20
+//         (the part's first <transpose>, wherever it is), the full-name text
+//         block at offset 30 (0 when the part has no name)
+//   SOSC  the staff settings in force from a point on (the staff record's
+//         layout), keyed by staff, measure and 32-bit position: one at
+//         measure 1, position 0 of every staff, and one where a <transpose>
+//         changes the staff's transposition word, from its onset on (a
+//         <transpose> with a number attribute changes that staff of the part
+//         only). Untransposed until the first <transpose>.
+//   SOPG  one per page (28 bytes): offset 8 the number of the page's first
+//         system. Systems are numbered from 1 in score order; a measure with
+//         <print new-system="yes"> or new-page="yes" in any part begins a
+//         new system, and new-page one a new page too. A score without them
+//         is one page of one system.
 //   SOTX  one text block per named part (26 bytes): its raw text at offset 0
 //   txbl  one raw text per named part: the part name, as written (UTF-8),
 //         with its terminating NUL
@@ -41,6 +53,8 @@ inline constexpr std::uint32_t kStaffTag = quavix::tag::kStaff;
 inline constexpr std::uint32_t kTextBlockTag = quavix::tag::kTextBlock;
 inline constexpr std::uint32_t kRawTextTag = quavix::tag::kRawText;
 inline constexpr std::uint32_t kClefDefTag = quavix::tag::kClefDef;
+inline constexpr std::uint32_t kStaffSettingsTag = quavix::tag::kCurrentStaffSpec;
+inline constexpr std::uint32_t kPageTag = quavix::tag::kPage;
 
 // What a measure's record is made from, with the elements it came from.
 // One part's <measure>, as far as its key is concerned.
@@ -51,6 +65,8 @@ struct PartMeasure {
   bool laterKeyChange = false;       // a <key> after the first onset
   double divisions = 1;              // in force when the measure ends
   double endTime = 0;                // where its last element leaves time, in EDU
+  bool newSystem = false;            // a <print> begins a new system here
+  bool newPage = false;              // ... and a new page
 };
 
 struct MeasureOrigin {
@@ -58,6 +74,13 @@ struct MeasureOrigin {
   int leftBarline = 0;  // codes as above, from the first part
   int rightBarline = 0;
   std::vector<PartMeasure> parts;  // in part order
+};
+
+// A staff's transposition word from a point of the music on.
+struct StaffSetting {
+  int measure = 1;
+  std::int32_t position = 0;
+  std::uint16_t transposition = 0;
 };
 
 struct StaffOrigin {
@@ -69,6 +92,7 @@ struct StaffOrigin {
   int number = 1;                  // the staff's number in its part, from 1
   int partStaves = 1;              // how many staves the part has
   std::vector<std::string> voices;  // the voices read on the staff, in layer order
+  std::vector<StaffSetting> settings;  // from measure 1, position 0 on, in score order
 };
 
 struct Clef {

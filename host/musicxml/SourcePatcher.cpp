@@ -127,6 +127,29 @@ std::string Patcher::Render(Span span) const {
   return out;
 }
 
+std::vector<Span> Patcher::Replaced() const {
+  std::vector<Span> spans;
+  for (const Patch& patch : patches_) {
+    if (patch.length > 0) spans.push_back({patch.offset, patch.offset + patch.length});
+  }
+  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.begin < b.begin; });
+  return spans;
+}
+
+bool IsXmlText(const std::string& text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    int length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || i + static_cast<std::size_t>(length) > text.size()) return false;
+    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return false;
+    for (int k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0xC0) != 0x80) return false;
+    }
+    i += static_cast<std::size_t>(length);
+  }
+  return true;
+}
+
 std::string EscapeText(const std::string& text) {
   std::string out;
   for (const char c : text) {

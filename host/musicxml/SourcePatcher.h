@@ -41,6 +41,9 @@ class Patcher {
   // patch must lie inside. Throws std::logic_error for overlapping edits.
   std::string Render(Span span) const;
   std::string Apply() const { return Render({0, source_.size()}); }
+  // The spans the edits so far replace or remove (not insertions), in file
+  // order: an element inside one is gone from the output.
+  std::vector<Span> Replaced() const;
 
  private:
   struct Patch {
@@ -55,5 +58,8 @@ class Patcher {
 
 // Text as XML character data: &, < and > escaped.
 std::string EscapeText(const std::string& text);
+// Whether the text can stand in an XML file: valid UTF-8 without control
+// characters other than tab and line ends.
+bool IsXmlText(const std::string& text);
 
 }  // namespace host::musicxml

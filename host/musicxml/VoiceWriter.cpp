@@ -1,5 +1,9 @@
 #include "host/musicxml/VoiceWriter.h"
 
+#include "host/musicxml/ScoreMarkings.h"
+#include "interface/RecordTags.h"
+#include "interface/ScoreElementRecords.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -210,9 +214,10 @@ std::string VoiceWriter::NoteElements(const Cell& cell, int index, const std::ve
               "</actual-notes><normal-notes>" + std::to_string(value.normal) + "</normal-notes></time-modification>";
     }
     if (staff.partStaves > 1) note += "<staff>" + std::to_string(staff.number) + "</staff>";
-    std::string marks;  // the entry's tuplet brackets go on its first note
+    std::string marks;  // the entry's tuplet brackets and articulations go on its first note
     if (n == 0) {
       for (const std::string& mark : tupletMarks) marks += mark;
+      marks += ArticulationElements(cell, entry);
     }
     if (tied || !marks.empty()) {
       note += "<notations>";
@@ -222,6 +227,31 @@ std::string VoiceWriter::NoteElements(const Cell& cell, int index, const std::ve
     out += note + "</note>";
   }
   return out;
+}
+
+// The entry's articulations as the host keeps them, as the elements of
+// <notations>: the kinds in <articulations>, a fermata on its own.
+std::string VoiceWriter::ArticulationElements(const Cell& cell, const EXENTRY& entry) const {
+  std::string articulations, fermata;
+  const RecordStore& records = score_.document.Records();
+  for (std::uint16_t incident = 0; incident < 0xFFFF; ++incident) {
+    EDTArticulation articulation;
+    if (!RecordFrom(records.Find(quavix::tag::kArticulation, EntryDetailKey(entry.entryNumber, incident)),
+                    articulation))
+      break;
+    if (articulation.definition < 1 || articulation.definition > kArticulationKindCount) {
+      Fail(name_, "the command gave an entry articulation definition " + std::to_string(articulation.definition) +
+                      ", which is none of the host's and cannot be written to MusicXML (" +
+                      Where(cell.measure, cell.staffId, cell.layer) + ")");
+    }
+    const std::string kind = ArticulationKinds()[articulation.definition - 1].name;
+    if (articulation.definition == kFermataDefinition) {
+      fermata = "<fermata/>";
+    } else if (articulations.find("<" + kind + "/>") == std::string::npos) {
+      articulations += "<" + kind + "/>";
+    }
+  }
+  return (articulations.empty() ? "" : "<articulations>" + articulations + "</articulations>") + fermata;
 }
 
 void VoiceWriter::WriteBlock(Patcher& patcher, std::size_t at, const Cell& cell, double& time,

@@ -7,7 +7,9 @@
 // measure, then the entries in time order with <forward>s over the gaps.
 // Each note gets its pitch (in the measure's key), duration, voice, type,
 // dots and time modification (from its duration in EDU), staff, tie and
-// accidental; tuplets the host keeps for the entry give it tuplet brackets.
+// accidental; tuplets the host keeps for the entry give it tuplet brackets,
+// and its articulation records the articulations and fermata of its first
+// note.
 // Everything else in the file stays as it was.
 #pragma once
 
@@ -61,6 +63,7 @@ class VoiceWriter {
   std::string VoiceOf(int staffId, int layer);
   std::string NoteElements(const Cell& cell, int index, const std::vector<std::string>& tupletMarks,
                            const std::string& lead, double divisions) const;
+  std::string ArticulationElements(const Cell& cell, const EXENTRY& entry) const;
   void WriteBlock(Patcher& patcher, std::size_t at, const Cell& cell, double& time, const std::string& lead,
                   std::vector<EntryChange>& changes);
 

@@ -83,9 +83,14 @@ TEST_F(PitchSpellingTest, TheActualDisplacementAddsTheClefAndTheTransposition) {
   frame.entry(0).clef = 3;
   FCNoteEntry entry(frame.get(), 0, nullptr);
   EXPECT_EQ(entry.GetItemAt(0)->CalcActualDisplacement(), 5 - 12 - 1);
-  // Records that do not load add nothing.
+  // Staff settings stay in force after the point they begin at.
+  qxtest::TestFrame later(1, 3);
+  later.Chord(0, {{5}});
+  FCNoteEntry after(later.get(), 0, nullptr);
+  EXPECT_EQ(after.GetItemAt(0)->CalcActualDisplacement(), 5 - 1);
+  // Records that do not load add nothing: no clef 8, no settings before measure 2.
   frame.entry(0).clef = 8;
-  qxtest::TestFrame other(1, 3);
+  qxtest::TestFrame other(1, 1);
   other.Chord(0, {{5}});
   FCNoteEntry plain(other.get(), 0, nullptr);
   EXPECT_EQ(plain.GetItemAt(0)->CalcActualDisplacement(), 5);

@@ -52,6 +52,34 @@ TEST(RecordStoreTest, KeysAreOrderedByTheirNumbersAndEntryDetailsByTheWholeEntry
   EXPECT_EQ(key, host::EntryDetailKey(0xFFFF, 1)) << "a refused step leaves the key";
 }
 
+// Points of a staff: staff, measure, then the signed 32-bit position.
+TEST(RecordStoreTest, StaffPointsAreOrderedByPositionAndAnsweredAtOrBeforeAPoint) {
+  RecordStore store;
+  constexpr std::uint32_t kPoints = quavix::MakeTag('S', 'O', 'S', 'C');
+  for (const std::int32_t position : {70000, -5, 1000, 65536}) {
+    store.Put(kPoints, host::StaffPointKey(1, 2, position), std::to_string(position));
+  }
+  store.Put(kPoints, host::StaffPointKey(2, 1, 0), "other staff");
+  EXPECT_EQ(Walk(store, kPoints),
+            (std::vector<RecordKey>{host::StaffPointKey(1, 2, -5), host::StaffPointKey(1, 2, 1000),
+                                    host::StaffPointKey(1, 2, 65536), host::StaffPointKey(1, 2, 70000),
+                                    host::StaffPointKey(2, 1, 0)}));
+  struct Case {
+    std::uint16_t staff, measure;
+    std::int32_t position;
+    const char* expected;  // null: none
+  };
+  for (const Case& c : {Case{1, 2, 65535, "1000"}, Case{1, 2, 65536, "65536"}, Case{1, 9, 0, "70000"},
+                        Case{1, 2, -6, nullptr}, Case{1, 1, 0, nullptr}, Case{2, 5, 0, "other staff"},
+                        Case{3, 1, 0, nullptr}}) {
+    const std::string* found = store.FindAtOrBefore(kPoints, host::StaffPointKey(c.staff, c.measure, c.position));
+    ASSERT_EQ(found != nullptr, c.expected != nullptr) << c.staff << " " << c.measure << " " << c.position;
+    if (found != nullptr) {
+      EXPECT_EQ(*found, c.expected) << c.staff << " " << c.measure << " " << c.position;
+    }
+  }
+}
+
 TEST(RecordStoreTest, CreateAssignsTheNumberTheKeyAsksFor) {
   RecordStore store;
   store.DeclareFamily(kDetails, RecordFamily::kEntryDetail);

@@ -138,6 +138,14 @@ TEST(MusicXmlReaderTest, ScoresItCannotReadAreClearErrors) {
        "a key of more than 128 flats or 127 sharps (part P1, measure 1)"},
       {Score("<part id=\"P1\"><measure>" + Note(Pitch('C', 4), 1, "|<staff>3</staff>") + "</measure></part>"),
        "a note on staff 3 of a part with 1 staves"},
+      {Score("<part id=\"P1\"><measure><direction><direction-type><words>x</words></direction-type>"
+             "<staff>2</staff></direction></measure></part>"),
+       "a direction on staff 2 of a part with 1 staves (part P1, measure 1)"},
+      // Any transposition the host holds, not only the first.
+      {Score("<part id=\"P1\"><measure><attributes><transpose><diatonic>1</diatonic><chromatic>2</chromatic>"
+             "</transpose></attributes></measure><measure><attributes><transpose><diatonic>0</diatonic>"
+             "<chromatic>0</chromatic><octave-change>30</octave-change></transpose></attributes></measure></part>"),
+       "a transposition beyond the host's (part P1, measure 2)"},
       // Found by fuzzing the writer: notes it could not rewrite faithfully.
       {Score("<part id=\"P1\"><measure><note><pitch><step>C</step><octave>4</octave></pitch><rest/>"
              "<duration>1</duration></note></measure></part>"),

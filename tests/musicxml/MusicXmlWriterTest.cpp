@@ -174,11 +174,11 @@ TEST(MusicXmlWriterTest, NotesAddedRemovedOrTurnedIntoRestsRewriteOnlyTheirEleme
   };
   const Case cases[] = {
       {"a chord note removed", 0, {{1, 0, 0}, {3, 4, 0}}, {kChordNotes[0], kChordNotes[2], kRest}},
-      {"the first note removed: the next one begins the chord",
+      {"the first note removed: the next one begins the chord, and the entry keeps its fermata",
        0,
        {{2, 2, 0}, {3, 4, 0}},
        {"<note><pitch><step>E</step><octave>4</octave></pitch><duration>1</duration>"
-        "<voice>1</voice><type>quarter</type></note>",
+        "<voice>1</voice><type>quarter</type><notations><fermata/></notations></note>",
         kChordNotes[2], kRest}},
       {"a note added: a copy of the first without what is its own",
        0,

@@ -8,6 +8,9 @@
 #include <string>
 
 #include "host/musicxml/MusicXmlWriter.h"
+#include "host/musicxml/ScoreMarkings.h"
+#include "interface/RecordTags.h"
+#include "interface/ScoreElementRecords.h"
 #include "tests/musicxml/ScoreEdits.h"
 
 namespace {
@@ -82,6 +85,14 @@ TEST(VoiceWriterTest, RemovedEntriesLeaveForwardsAndAddedOnesFormANewVoice) {
   added.duration = 1536;
   added.notes[0].flags |= quavix::noteflag::kTie | quavix::noteflag::kAccidental;
   doc.AddEntry(1, 1, 1, added);
+  // It has a staccato and a fermata.
+  for (const char* kind : {"staccato", "fermata"}) {
+    EDTArticulation articulation{};
+    articulation.definition = static_cast<std::uint16_t>(host::musicxml::ArticulationDefinition(kind));
+    const auto incident = static_cast<std::uint16_t>(kind[0] == 'f');
+    doc.Records().Put(quavix::tag::kArticulation, host::EntryDetailKey(doc.Entries(1, 1, 1)[0].entryNumber, incident),
+                      host::musicxml::BytesOf(articulation));
+  }
   qxtest::SetNotes(added, {{1, 2, 0}, {2, 4, 0}});
   added.position = 2560;
   added.duration = 341;
@@ -101,7 +112,8 @@ TEST(VoiceWriterTest, RemovedEntriesLeaveForwardsAndAddedOnesFormANewVoice) {
       "      <forward><duration>2</duration><voice>2</voice><staff>1</staff></forward>\n"
       "      <note><pitch><step>F</step><alter>1</alter><octave>5</octave></pitch><duration>3</duration>"
       "<tie type=\"start\"/><voice>2</voice><type>quarter</type><dot/><accidental>sharp</accidental>"
-      "<staff>1</staff><notations><tied type=\"start\"/></notations></note>\n"
+      "<staff>1</staff><notations><tied type=\"start\"/><articulations><staccato/></articulations><fermata/>"
+      "</notations></note>\n"
       "      <note><pitch><step>B</step><octave>4</octave></pitch><duration>0.666667</duration><voice>2</voice>"
       "<type>eighth</type><time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes>"
       "</time-modification><staff>1</staff></note>\n"
@@ -123,6 +135,12 @@ TEST(VoiceWriterTest, RemovedEntriesLeaveForwardsAndAddedOnesFormANewVoice) {
   EXPECT_EQ(qxtest::StaffMeasuresOf(reread), qxtest::StaffMeasuresOf(score));
   ASSERT_EQ(reread.document.Entries(1, 1, 1).size(), 2u);
   EXPECT_EQ(reread.document.Entries(1, 1, 1)[1].position, 2560);
+  const std::string* staccato = reread.document.Records().Find(
+      quavix::tag::kArticulation, host::EntryDetailKey(reread.document.Entries(1, 1, 1)[0].entryNumber, 0));
+  ASSERT_NE(staccato, nullptr);
+  EXPECT_NE(reread.document.Records().Find(quavix::tag::kArticulation,
+                                           host::EntryDetailKey(reread.document.Entries(1, 1, 1)[0].entryNumber, 1)),
+            nullptr);
 }
 
 // Every corpus score with its voices changed all over (a layer copied to an

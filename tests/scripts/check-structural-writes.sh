@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Scores written after notes were added and removed, notes and rests
-# swapped, and entries added to and removed from voices still validate
-# against the MusicXML schema, wherever their input did. Arguments: the MusicXML test executable, the schema, the corpus.
+# swapped and entries added to and removed from voices (or what the tests
+# named by the optional fourth argument change) still validate against the
+# MusicXML schema, wherever their input did.
+# Arguments: the MusicXML test executable, the schema, the corpus[, tests].
 set -euo pipefail
 tests=$1 schema=$2 corpus=$3
+test=${4:-MusicXmlWriterTest.StructuralChangesOnEveryCorpusScoreReadBackAsTheDocument:VoiceWriterTest.LayerChangesOnEveryCorpusScoreReadBackAsTheDocument}
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-QX_WRITTEN_SCORES_DIR="$out" "$tests" --gtest_brief=1 \
-  --gtest_filter='MusicXmlWriterTest.StructuralChangesOnEveryCorpusScoreReadBackAsTheDocument:VoiceWriterTest.LayerChangesOnEveryCorpusScoreReadBackAsTheDocument'
+QX_WRITTEN_SCORES_DIR="$out" "$tests" --gtest_brief=1 --gtest_filter="$test"
 checked=0 failed=0
 for written in "$out"/*; do
   name=$(basename "$written")
