@@ -1,6 +1,7 @@
 #include "host/musicxml/MusicXmlReader.h"
 
 #include "host/musicxml/MxlArchive.h"
+#include "host/musicxml/PreferenceRecords.h"
 
 #include <algorithm>
 #include <cmath>
@@ -552,6 +553,7 @@ void ReadMusicXml(std::string text, const std::string& name, ImportedScore& scor
   const bool numeric = *number != '\0' && *end == '\0' && first >= -32767 && first <= 32767;
   StoreScoreRecords(score.measures, score.staves, clefTable, numeric ? static_cast<int>(first) : 1,
                     score.document.Records());
+  StoreScorePreferences(root, score.document.Records());
 }
 
 }  // namespace host::musicxml
