@@ -87,14 +87,15 @@ Words WordsOf(const std::string* body) {
   for (int w = 0; w < kOtherWords && static_cast<std::size_t>(2 * w + 1) < body->size(); ++w) {
     const auto low = static_cast<unsigned char>((*body)[static_cast<std::size_t>(2 * w)]);
     const auto high = static_cast<unsigned char>((*body)[static_cast<std::size_t>(2 * w + 1)]);
-    words[static_cast<std::size_t>(w)] = static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
+    words[static_cast<std::size_t>(w)] =
+        static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
   }
   return words;
 }
 
 std::int16_t Clamped16(std::int32_t value) {
   return static_cast<std::int16_t>(std::clamp<std::int32_t>(value, std::numeric_limits<std::int16_t>::min(),
-                                                             std::numeric_limits<std::int16_t>::max()));
+                                                            std::numeric_limits<std::int16_t>::max()));
 }
 
 void Put(Words& words, const PageFormatWord& placement, std::int32_t value) {

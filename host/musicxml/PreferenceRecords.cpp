@@ -62,8 +62,8 @@ class Converter {
   double millimetersPerTenth_ = kDefaultMillimetersPerTenth;
 };
 
-void ReadMargins(const Converter& convert, const pugi::xml_node& margins, std::int32_t& top, std::int32_t& left,
-                 std::int32_t& bottom, std::int32_t& right) {
+void ReadMargins(const Converter& convert, const pugi::xml_node& margins, std::int32_t& top,
+                 std::int32_t& left, std::int32_t& bottom, std::int32_t& right) {
   convert.Read(margins.child("top-margin"), top);
   convert.Read(margins.child("left-margin"), left);
   convert.Read(margins.child("bottom-margin"), bottom);
@@ -134,7 +134,8 @@ std::vector<std::pair<std::string, long>> PreferenceWords(std::uint32_t tag, con
     if (named == std::end(kPageFormatWords)) {
       fields.emplace_back("word " + std::to_string(w), static_cast<std::int16_t>(word(w)));
     } else if (named->wide) {
-      fields.emplace_back(named->name, static_cast<std::int32_t>((std::uint32_t{word(w)} << 16) | word(w + 1)));
+      fields.emplace_back(named->name,
+                          static_cast<std::int32_t>((std::uint32_t{word(w)} << 16) | word(w + 1)));
       ++w;
     } else {
       fields.emplace_back(named->name, static_cast<std::int16_t>(word(w)));
