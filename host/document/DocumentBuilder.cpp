@@ -34,6 +34,11 @@ DocumentBuilder& DocumentBuilder::Select(const EREGION& region) {
   return *this;
 }
 
+DocumentBuilder& DocumentBuilder::Preferences(const PageFormat& format) {
+  StorePreferenceRecords(document_.Records(), format);
+  return *this;
+}
+
 EREGION MakeRegion(int startSlot, int startMeasure, int endSlot, int endMeasure, std::int32_t startPosition,
                    std::int32_t endPosition) {
   EREGION region{};

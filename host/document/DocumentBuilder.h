@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/document/Document.h"
+#include "host/document/DocumentPreferences.h"
 
 namespace host {
 
@@ -42,6 +43,8 @@ class DocumentBuilder {
   DocumentBuilder& HideLayer(int layer);
   DocumentBuilder& Number(int documentNumber);
   DocumentBuilder& Select(const EREGION& region);
+  // The preference records of a new document (DocumentPreferences.h).
+  DocumentBuilder& Preferences(const PageFormat& format = PageFormat{});
   DocumentBuilder& Select(int startSlot, int startMeasure, int endSlot, int endMeasure,
                           std::int32_t startPosition = 0, std::int32_t endPosition = quavix::kEndOfMeasure);
 

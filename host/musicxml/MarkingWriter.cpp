@@ -1,5 +1,7 @@
 #include "host/musicxml/MarkingWriter.h"
 
+#include "host/musicxml/PreferenceRecords.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -116,6 +118,7 @@ void RefuseUnwritableChanges(const ImportedScore& score, const std::string& name
   RefuseChanges(score, quavix::tag::kMidiExpression, "a MIDI expression", name);
   RefuseChanges(score, quavix::tag::kCurrentStaffSpec, "the staff settings", name);
   RefuseChanges(score, quavix::tag::kPage, "a page", name);
+  for (const std::uint32_t tag : PreferenceTags()) RefuseChanges(score, tag, "a document preference", name);
   RefuseChanges(score, quavix::tag::kStaff, "a staff's transposition or record", name, SameTransposition);
   // The host's own articulation definitions stay as they are; new ones are
   // refused where an articulation uses them.

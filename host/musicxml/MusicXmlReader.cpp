@@ -1,6 +1,7 @@
 #include "host/musicxml/MusicXmlReader.h"
 
 #include "host/musicxml/MxlArchive.h"
+#include "host/musicxml/PreferenceRecords.h"
 
 #include <algorithm>
 #include <climits>
@@ -714,7 +715,9 @@ void ReadMusicXml(std::string text, const std::string& name, ImportedScore& scor
   StoreScoreRecords(score.measures, score.staves, clefTable, numeric ? static_cast<int>(first) : 1, records);
   markings.Store(records, score.expressions);
   score.skipped = markings.Skipped();
+  StoreScorePreferences(root, records);
   for (const std::uint32_t tag : MarkingTags()) score.recordsAsRead.CopyTag(records, tag);
+  for (const std::uint32_t tag : PreferenceTags()) score.recordsAsRead.CopyTag(records, tag);
 }
 
 }  // namespace host::musicxml

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/musicxml/MusicXmlWriter.h"
+#include "host/musicxml/PreferenceRecords.h"
 #include "host/musicxml/ScoreRecords.h"
 #include "interface/MeasureRecords.h"
 #include "interface/RecordTags.h"
@@ -158,6 +159,7 @@ std::vector<Field> FieldsOf(const RecordStore& store, std::uint32_t tag, const R
             Number("line", clef.reserved2[1]),
             Number("octave change", static_cast<std::int8_t>(clef.reserved2[2]))};
   }
+  if (auto words = PreferenceFields(tag, body, Number); !words.empty()) return words;
   return {};
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/musicxml/MusicXmlWriter.h"
+#include "interface/PreferenceRecords.h"
 #include "tests/musicxml/MarkingRecords.h"
 #include "tests/musicxml/ScoreEdits.h"
 
@@ -203,6 +204,8 @@ TEST(MarkingWriterTest, ChangesOfMarkingsMusicXmlCannotHoldAreClearErrors) {
        },
        "added the staff settings (staff 2, measure 1, position 512)"},
       {[](Store& s) { Set16(s, tag::kPage, NumberedKey(1), 8, 2); }, "changed a page (page 1)"},
+      {[](Store& s) { Set16(s, quavix::prefs::OtherTag('1', '4'), NumberedKey(0xFFFE), 2, 1234); },
+       "changed a document preference"},
       {[](Store& s) { Set16(s, tag::kStaff, NumberedKey(2), 20, 0x20FF); },
        "changed a staff's transposition or record (staff 2)"},
       {[](Store& s) { Set16(s, tag::kArticulationDef, NumberedKey(3), 10, 0x000B); },
