@@ -2,7 +2,7 @@
 // A score that reads is written back byte for byte when nothing changed,
 // and after notes are removed, added and swapped with rests all over, it is
 // written (or refused with a clear error) and reads back as the changed
-// document.
+// document; likewise after keys and barlines, and voices, are changed.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -48,5 +48,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   host::musicxml::ImportedScore again;
   host::musicxml::ReadMusicXml(withRecords.text, "fuzz", again);
   if (qxtest::MeasureRecordsOf(again) != qxtest::MeasureRecordsOf(records)) std::abort();
+
+  // Voices changed all over (a layer copied to an unused one, entries
+  // removed) are written, or refused clearly, and read back with the same
+  // entries on every staff.
+  host::musicxml::ImportedScore voices;
+  host::musicxml::ReadMusicXml(text, "fuzz", voices);
+  qxtest::EditLayersAllOver(voices);
+  host::musicxml::WrittenScore withVoices;
+  try {
+    withVoices = host::musicxml::WriteChanges(voices, "fuzz");
+  } catch (const host::musicxml::MusicXmlError&) {
+    return 0;
+  }
+  host::musicxml::ImportedScore voicesAgain;
+  host::musicxml::ReadMusicXml(withVoices.text, "fuzz", voicesAgain);
+  if (qxtest::StaffMeasuresOf(voicesAgain) != qxtest::StaffMeasuresOf(voices)) std::abort();
   return 0;
 }
