@@ -39,4 +39,5 @@
 #include "framework/score/FCMidiExpression.h"
 #include "framework/text/FCString.h"
 #include "framework/text/FCRawText.h"
+#include "framework/ui/FCUI.h"
 #include "pdk/binding/HostModule.h"

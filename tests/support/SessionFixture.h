@@ -1,11 +1,14 @@
 // The base of every fixture that runs against the substitute host: each test
-// starts and ends with no document, no lent frames and no violations.
+// starts and ends with no document, no lent frames, no open edits and no
+// violations. What the host writes for the user (message boxes and alerts)
+// is kept in `messages`.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <sstream>
 #include <vector>
 
 #include "host/document/DocumentBuilder.h"
@@ -16,12 +19,17 @@ namespace qxtest {
 
 class SessionTest : public ::testing::Test {
  protected:
-  void SetUp() override { host::Session::Current().Reset(); }
+  void SetUp() override {
+    host::Session::Current().Reset();
+    host::Session::Current().SetMessageOutput(&messages);
+  }
   void TearDown() override { host::Session::Current().Reset(); }
 
   host::Session& session() { return host::Session::Current(); }
   host::Document& document() { return session().document(); }
   void Open(const host::DocumentBuilder& builder) { session().Open(builder.Build()); }
+
+  std::ostringstream messages;
 };
 
 inline bool SameBytes(const EXENTRY* entries, int count, const std::vector<EXENTRY>& expected) {
