@@ -10,6 +10,7 @@
 
 namespace {
 
+using qxtest::DocumentBytes;
 using qxtest::kVersion;
 namespace api = host::api;
 
@@ -38,31 +39,6 @@ host::DocumentBuilder Score() {
       .Tuplet(1, 1, 0, TupletAt(1, 0, 0x00030002u))
       .Tuplet(1, 1, 0, TupletAt(2, 0, 0x00050004u))
       .Chord(2, 2, 0, 0, {{-2, 0}, {3, -1}});
-}
-
-std::string Bytes(const void* data, std::size_t size) { return std::string(static_cast<const char*>(data), size); }
-
-// Everything a module can change, as bytes: every cell's entries and
-// tuplets, and every data record with its tag and key.
-std::string Snapshot(const host::Document& document) {
-  std::string bytes;
-  for (int slot = 1; slot <= document.StaffCount(); ++slot) {
-    const int staff = document.StaffAtSlot(slot);
-    for (int measure = 1; measure <= document.MeasureCount(); ++measure) {
-      for (int layer = 0; layer < document.MaxLayers(); ++layer) {
-        const auto& entries = document.Entries(staff, measure, layer);
-        const auto& tuplets = document.Tuplets(staff, measure, layer);
-        bytes += "cell " + std::to_string(staff) + "/" + std::to_string(measure) + "/" + std::to_string(layer) + ":";
-        bytes += Bytes(entries.data(), entries.size() * sizeof(EXENTRY));
-        bytes += Bytes(tuplets.data(), tuplets.size() * sizeof(EXTUPLET));
-      }
-    }
-  }
-  for (const host::RecordStore::Record& record : document.Records().All()) {
-    bytes += "record " + std::to_string(record.tag) + ":" + Bytes(record.key.data(), record.key.size()) + ":" +
-             *record.body;
-  }
-  return bytes;
 }
 
 class EditApiTest : public qxtest::SessionTest {
@@ -137,13 +113,13 @@ class EditApiTest : public qxtest::SessionTest {
 };
 
 TEST_F(EditApiTest, CancelPutsBackEveryFrameAndRecordExactly) {
-  const std::string before = Snapshot(document());
+  const std::string before = DocumentBytes(document());
   const std::uint32_t nextNumber = document().NextEntryNumber();
   EXPECT_EQ(api::StartQuavixEdit(0, kVersion), 1);
   ChangeEverything();
-  EXPECT_NE(Snapshot(document()), before);
+  EXPECT_NE(DocumentBytes(document()), before);
   api::CancelQuavixEdit(kVersion);
-  EXPECT_EQ(Snapshot(document()), before);
+  EXPECT_EQ(DocumentBytes(document()), before);
   EXPECT_EQ(session().EditDepth(), 0);
   // Numbers handed out inside the cancelled edit are not handed out again.
   EXPECT_EQ(document().NextEntryNumber(), nextNumber + 3);
@@ -153,9 +129,9 @@ TEST_F(EditApiTest, CancelPutsBackEveryFrameAndRecordExactly) {
 TEST_F(EditApiTest, EndKeepsTheChanges) {
   EXPECT_EQ(api::StartQuavixEdit(0, kVersion), 1);
   ChangeEverything();
-  const std::string changed = Snapshot(document());
+  const std::string changed = DocumentBytes(document());
   EXPECT_EQ(api::EndQuavixEdit(kVersion), 1);
-  EXPECT_EQ(Snapshot(document()), changed);
+  EXPECT_EQ(DocumentBytes(document()), changed);
   EXPECT_EQ(FirstNote(1, 1), 0);  // the added entry comes first now
   EXPECT_EQ(document().Entries(1, 1, 0)[1].notes[0].displacement, 20);
   EXPECT_TRUE(session().EndRun()) << testing::PrintToString(session().Violations());
@@ -263,7 +239,7 @@ TEST_F(EditApiTest, EndsWithoutAStartAreRefusedAndReported) {
 }
 
 TEST_F(EditApiTest, EditsLeftOpenAreReportedAndTheirChangesPutBack) {
-  const std::string before = Snapshot(document());
+  const std::string before = DocumentBytes(document());
   api::StartQuavixEdit(0, kVersion);
   api::StartQuavixEdit(0, kVersion);
   api::StartMassEdit(0, 0, kVersion);
@@ -275,7 +251,7 @@ TEST_F(EditApiTest, EditsLeftOpenAreReportedAndTheirChangesPutBack) {
             (std::vector<std::string>{
                 "2 host edits were still open at the end of the run; their changes were put back",
                 "1 mass edit was still open at the end of the run"}));
-  EXPECT_EQ(Snapshot(document()), before);
+  EXPECT_EQ(DocumentBytes(document()), before);
   EXPECT_EQ(session().EditDepth(), 0);
   EXPECT_EQ(session().MassEditDepth(), 0);
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "host/document/DocumentBuilder.h"
@@ -45,6 +46,32 @@ inline std::vector<std::uint32_t> EntryNumbers(const EXENTRY* entries, int count
 
 inline std::vector<std::uint32_t> EntryNumbers(const std::vector<EXENTRY>& entries) {
   return EntryNumbers(entries.data(), static_cast<int>(entries.size()));
+}
+
+// Everything a module can change in a document, as bytes: every cell's
+// entries and tuplets, and every data record with its tag and key.
+inline std::string DocumentBytes(const host::Document& document) {
+  const auto bytes = [](const void* data, std::size_t size) {
+    return std::string(static_cast<const char*>(data), size);
+  };
+  std::string all;
+  for (int slot = 1; slot <= document.StaffCount(); ++slot) {
+    const int staff = document.StaffAtSlot(slot);
+    for (int measure = 1; measure <= document.MeasureCount(); ++measure) {
+      for (int layer = 0; layer < document.MaxLayers(); ++layer) {
+        const auto& entries = document.Entries(staff, measure, layer);
+        const auto& tuplets = document.Tuplets(staff, measure, layer);
+        all += "cell " + std::to_string(staff) + "/" + std::to_string(measure) + "/" + std::to_string(layer) + ":";
+        all += bytes(entries.data(), entries.size() * sizeof(EXENTRY));
+        all += bytes(tuplets.data(), tuplets.size() * sizeof(EXTUPLET));
+      }
+    }
+  }
+  for (const host::RecordStore::Record& record : document.Records().All()) {
+    all += "record " + std::to_string(record.tag) + ":" + bytes(record.key.data(), record.key.size()) + ":" +
+           *record.body;
+  }
+  return all;
 }
 
 }  // namespace qxtest
