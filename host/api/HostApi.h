@@ -20,10 +20,10 @@
 #define QX_IMPLEMENTED_HOST_FUNCTIONS(X) \
   X(GetMaxLayers) X(LoadTGF) X(InsertEXENTRY) X(DeleteEXENTRY) X(SaveTGF) X(FreeTGF) \
   X(GetShowLayer) X(GetTGFDuration) \
-  X(GetCurERegions) X(SetCurERegion) X(SlotToInst) X(InstToSlot) X(GetCurrentMorvelDocument) \
-  X(LoadEData) X(SaveEData) X(CreateEData) X(DeleteEData) X(NextEData) X(PreviousEData) \
   X(StartQuavixEdit) X(EndQuavixEdit) X(CancelQuavixEdit) X(StartMassEdit) X(EndMassEdit) \
   X(AlertMessage) X(ExecuteMenuItem) X(RedrawMusic) \
+  X(GetCurERegions) X(SetCurERegion) X(SlotToInst) X(InstToSlot) X(GetCurrentMorvelDocument) \
+  X(LoadEData) X(SaveEData) X(CreateEData) X(DeleteEData) X(NextEData) X(PreviousEData) \
   X(FontNumToName)
 // clang-format on
 

@@ -49,8 +49,9 @@ class EditApiTest : public qxtest::SessionTest {
     host::RecordStore& records = document().Records();
     records.Put(kMeasureTag, host::NumberedKey(1), "measure one");
     records.Put(kMeasureTag, host::NumberedKey(2), "measure two");
-    for (std::uint16_t incident = 0; incident < 3; ++incident)
-      records.Put(kArticulationTag, host::EntryDetailKey(1, incident), "articulation " + std::to_string(incident));
+    std::uint16_t incident = 0;
+    for (const char* body : {"articulation 0", "articulation 1", "articulation 2"})
+      records.Put(kArticulationTag, host::EntryDetailKey(1, incident++), body);
   }
 
   // A cell's first note, changed through a lent frame that is saved and freed.
