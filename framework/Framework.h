@@ -41,4 +41,5 @@
 #include "framework/text/FCRawText.h"
 #include "framework/text/FCFontInfo.h"
 #include "framework/text/FCStrings.h"
+#include "framework/ui/FCUI.h"
 #include "pdk/binding/HostModule.h"

@@ -20,6 +20,8 @@
 #define QX_IMPLEMENTED_HOST_FUNCTIONS(X) \
   X(GetMaxLayers) X(LoadTGF) X(InsertEXENTRY) X(DeleteEXENTRY) X(SaveTGF) X(FreeTGF) \
   X(GetShowLayer) X(GetTGFDuration) \
+  X(StartQuavixEdit) X(EndQuavixEdit) X(CancelQuavixEdit) X(StartMassEdit) X(EndMassEdit) \
+  X(AlertMessage) X(ExecuteMenuItem) X(RedrawMusic) \
   X(GetCurERegions) X(SetCurERegion) X(SlotToInst) X(InstToSlot) X(GetCurrentMorvelDocument) \
   X(LoadEData) X(SaveEData) X(CreateEData) X(DeleteEData) X(NextEData) X(PreviousEData) \
   X(FontNumToName) X(UpdateLayout)
@@ -61,6 +63,36 @@ std::int32_t QXAPI NextEData(std::uint32_t tag, void* key, void* buffer, std::in
                              std::uint32_t version);
 std::int32_t QXAPI PreviousEData(std::uint32_t tag, void* key, void* buffer, std::int32_t size,
                                  std::uint32_t version);
+
+// Host edits and mass edits (EditApi.cpp): see Session. The arguments
+// besides the version mean nothing to this host.
+std::int32_t QXAPI StartQuavixEdit(std::int32_t value, std::uint32_t version);
+std::int32_t QXAPI EndQuavixEdit(std::uint32_t version);
+void QXAPI CancelQuavixEdit(std::uint32_t version);
+std::int32_t QXAPI StartMassEdit(std::int32_t first, std::int32_t second, std::uint32_t version);
+std::int32_t QXAPI EndMassEdit(std::int32_t value, std::int32_t flag, std::uint32_t version);
+
+// The user interface, headless (InterfaceApi.cpp): message boxes and alerts
+// are written to the session's message output and logged; a box that asks
+// gets the session's answer. The menu commands this host knows:
+//   12106  refresh: redraws the whole document
+// any other is refused (0). Redraws are counted and logged with their region.
+std::int32_t QXAPI AlertMessage(std::int32_t first, std::uint32_t second, std::int32_t third, const char* text,
+                                std::uint32_t version);
+std::int32_t QXAPI ExecuteMenuItem(std::int32_t command, std::uint32_t version);
+std::int32_t QXAPI RedrawMusic(EREGION* region, std::uint32_t version);
+inline constexpr std::int32_t kRefreshMenuCommand = 12106;
+
+// The window system's message box and dialog-item calls, which the host
+// program exports under the window system's names (MessageBoxA, GetDlgItem,
+// ShowWindow), so that a module asks the host and never opens a window. A
+// message box answers what its buttons and the session's answer give: OK
+// for an OK box; yes gives OK, Retry, Yes or Continue, no gives Cancel,
+// Abort or No; 0 (not shown) for a style with unknown buttons. There are no
+// windows: a dialog item is never found and showing or hiding one answers 0.
+int QXAPI ShowMessageBox(void* owner, const char* text, const char* caption, std::uint32_t style);
+void* QXAPI FindDialogItem(void* dialog, int item);
+int QXAPI ShowWindowItem(void* window, int command);
 
 // Fonts (FontApi.cpp): see host/document/FontTable.h. The name buffer
 // holds quavix::kFontNameSize bytes.

@@ -1,6 +1,9 @@
 // Exports every host function under its FX_ name, the way the real host
-// program does, so that a loaded plug-in module finds them by name. Linked
-// only into executables that act as a host.
+// program does, so that a loaded plug-in module finds them by name; and the
+// window system's message box and dialog-item calls under their own names,
+// which a module looks for in the host program first, so that it never opens
+// a window in a headless host. Linked only into executables that act as a
+// host.
 #include "host/api/ExportTable.h"
 
 #if defined(_WIN32)
@@ -19,3 +22,15 @@
     return ::host::Thunk<::host::HostFn::Name>::Call(QX_MAP(QX_WORD_ARG, __VA_ARGS__) version);       \
   }
 #include "interface/HostFunctions.def"
+
+extern "C" {
+QX_HOST_EXPORT int QXAPI MessageBoxA(void* owner, const char* text, const char* caption, unsigned style);
+QX_HOST_EXPORT void* QXAPI GetDlgItem(void* dialog, int item);
+QX_HOST_EXPORT int QXAPI ShowWindow(void* window, int command);
+}
+
+int QXAPI MessageBoxA(void* owner, const char* text, const char* caption, unsigned style) {
+  return ::host::api::ShowMessageBox(owner, text, caption, style);
+}
+void* QXAPI GetDlgItem(void* dialog, int item) { return ::host::api::FindDialogItem(dialog, item); }
+int QXAPI ShowWindow(void* window, int command) { return ::host::api::ShowWindowItem(window, command); }

@@ -81,6 +81,7 @@ struct InvokeOptions {
   std::int32_t endPosition = quavix::kEndOfMeasure;
   std::string hiddenLayers;  // "L[,L...]", 1 to 4 as a user counts them
   std::string hostVersion;   // hexadecimal, empty: the interface version
+  std::string answer = "no";  // to every message box that asks
   bool quiet = false;
 };
 
@@ -134,6 +135,7 @@ int RunInvoke(const InvokeOptions& options) {
   host::PluginModule plugin(options.pluginPath);
   host::Session& session = host::Session::Current();
   session.Open(std::move(score.document));
+  session.SetAnswerYes(options.answer == "yes");
   plugin.Version(hostVersion);
   std::uint32_t flags = 0;
   plugin.Init(&flags);
@@ -210,6 +212,10 @@ int main(int argc, char** argv) {
                    ? std::string()
                    : std::string("a hexadecimal version such as 0F000200");
       });
+  invoke
+      ->add_option("--answer", invokeOptions.answer,
+                   "What the user answers a message box that asks: yes or no (default no)")
+      ->check(CLI::IsMember({"yes", "no"}));
   invoke->add_flag("--quiet", invokeOptions.quiet, "Print nothing on success");
   invoke->add_option("INPUT", invokeOptions.input, "MusicXML score")->required();
   invoke->add_option("-o,--output", invokeOptions.output, "Where to write the result")->required();

@@ -154,6 +154,7 @@ void Document::AddEntry(int staffId, int measure, int layer, EXENTRY entry) {
   if (cell.entries.size() >= static_cast<std::size_t>(kMaxInt16)) {
     throw std::length_error("more entries than a frame can hold");
   }
+  RememberCell(KeyOf(staffId, measure, layer));
   if (entry.entryNumber == 0) {
     if (lastEntryNumber_ >= kMaxEntryNumber) throw std::length_error("no entry numbers left");
     entry.entryNumber = static_cast<std::uint32_t>(++lastEntryNumber_);
@@ -169,15 +170,24 @@ void Document::AddTuplet(int staffId, int measure, int layer, const EXTUPLET& tu
   if (cell.tuplets.size() >= static_cast<std::size_t>(kMaxInt16)) {
     throw std::length_error("more tuplets than a frame can hold");
   }
+  RememberCell(KeyOf(staffId, measure, layer));
   cell.tuplets.push_back(tuplet);
 }
 
-Document::Cell* Document::CellOfEntry(std::uint32_t entryNumber, int& index) {
+void Document::RememberCell(CellKey key) {
+  cellJournal_.Remember(key, [&] {
+    const auto it = cells_.find(key);
+    return it == cells_.end() ? CellRecords{} : CellRecords{it->second.entries, it->second.tuplets};
+  });
+}
+
+Document::Cell* Document::CellOfEntry(std::uint32_t entryNumber, int& index, CellKey* cellKey) {
   if (entryNumber == 0) return nullptr;
   for (auto& [key, cell] : cells_) {
     for (std::size_t i = 0; i < cell.entries.size(); ++i) {
       if (cell.entries[i].entryNumber == entryNumber) {
         index = static_cast<int>(i);
+        if (cellKey != nullptr) *cellKey = key;
         return &cell;
       }
     }
@@ -212,10 +222,12 @@ const EDTTuplet2005* Document::FindTupletDefinition(std::uint32_t entryNumber, i
 
 bool Document::ReplaceTupletDefinition(std::uint32_t entryNumber, int incident, const EDTTuplet2005& definition) {
   int index = 0;
-  Cell* cell = CellOfEntry(entryNumber, index);
+  CellKey key = 0;
+  Cell* cell = CellOfEntry(entryNumber, index, &key);
   if (cell == nullptr) return false;
   for (EXTUPLET& tuplet : cell->tuplets) {
     if (tuplet.entryIndex == index && tuplet.incident == incident) {
+      RememberCell(key);
       tuplet.definition = definition;
       return true;
     }
@@ -225,7 +237,8 @@ bool Document::ReplaceTupletDefinition(std::uint32_t entryNumber, int incident, 
 
 int Document::AddTupletDefinition(std::uint32_t entryNumber, const EDTTuplet2005& definition) {
   int index = 0;
-  Cell* cell = CellOfEntry(entryNumber, index);
+  CellKey key = 0;
+  Cell* cell = CellOfEntry(entryNumber, index, &key);
   if (cell == nullptr || cell->tuplets.size() >= static_cast<std::size_t>(kMaxInt16)) return -1;
   int incident = 0;
   for (const EXTUPLET& tuplet : cell->tuplets) {
@@ -236,19 +249,22 @@ int Document::AddTupletDefinition(std::uint32_t entryNumber, const EDTTuplet2005
   tuplet.entryIndex = static_cast<std::int16_t>(index);
   tuplet.incident = static_cast<std::int16_t>(incident);
   tuplet.definition = definition;
+  RememberCell(key);
   cell->tuplets.push_back(tuplet);
   return incident;
 }
 
 bool Document::EraseTupletDefinition(std::uint32_t entryNumber, int incident) {
   int index = 0;
-  Cell* cell = CellOfEntry(entryNumber, index);
+  CellKey key = 0;
+  Cell* cell = CellOfEntry(entryNumber, index, &key);
   if (cell == nullptr) return false;
   auto& tuplets = cell->tuplets;
   const auto gone = std::find_if(tuplets.begin(), tuplets.end(), [&](const EXTUPLET& t) {
     return t.entryIndex == index && t.incident == incident;
   });
   if (gone == tuplets.end()) return false;
+  RememberCell(key);
   tuplets.erase(gone);
   for (EXTUPLET& tuplet : tuplets) {
     if (tuplet.entryIndex == index && tuplet.incident > incident)
@@ -272,6 +288,7 @@ bool Document::StoreFrame(int staffId, int measure, int layer, const EXENTRY* en
   }
   if (last + unnumbered > kMaxEntryNumber) return false;
 
+  RememberCell(KeyOf(staffId, measure, layer));
   Cell& cell = cells_[KeyOf(staffId, measure, layer)];
   cell.entries.assign(entries, entries + entryCount);
   cell.tuplets.assign(tuplets, tuplets + tupletCount);
@@ -281,6 +298,35 @@ bool Document::StoreFrame(int staffId, int measure, int layer, const EXENTRY* en
   }
   ++cell.saveCount;
   ++totalSaves_;
+  return true;
+}
+
+void Document::BeginEdit() {
+  cellJournal_.Begin();
+  records_.BeginEdit();
+}
+
+bool Document::CommitEdit() {
+  if (!cellJournal_.Commit()) return false;
+  records_.CommitEdit();
+  return true;
+}
+
+bool Document::CancelEdit() {
+  decltype(cellJournal_)::Changes remembered;
+  if (!cellJournal_.Cancel(remembered)) return false;
+  records_.CancelEdit();
+  for (auto& [key, before] : remembered) {
+    // Not a cell the document has now: its staff, measure or layer is gone.
+    if (!HasCell(static_cast<std::int16_t>(key >> 32), static_cast<std::int16_t>((key >> 16) & 0xFFFF),
+                 static_cast<std::int16_t>(key & 0xFFFF)))
+      continue;
+    // A cell never written before the edit is put back empty; its save
+    // count stays.
+    Cell& cell = cells_[key];
+    cell.entries = std::move(before.entries);
+    cell.tuplets = std::move(before.tuplets);
+  }
   return true;
 }
 

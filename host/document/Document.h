@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/document/EditJournal.h"
 #include "host/document/RecordStore.h"
 #include "interface/HostRecords.h"
 
@@ -93,6 +94,17 @@ class Document {
   RecordStore& Records() { return records_; }
   const RecordStore& Records() const { return records_; }
 
+  // Edits. While one is open, every change to a cell's entries and tuplets
+  // and to the data records is remembered, so that cancelling the edit puts
+  // back exactly what was there when it began. Edits nest; ending one keeps
+  // its changes, which an edit around it can still put back. Entry numbers
+  // handed out meanwhile are not given out again, and save counts keep
+  // counting every save. False from Commit and Cancel when no edit is open.
+  void BeginEdit();
+  bool CommitEdit();
+  bool CancelEdit();
+  int EditDepth() const { return cellJournal_.Depth(); }
+
   // The number the next unnumbered entry gets. Numbers rise and are never
   // reused, not even after their entry is gone; a saved entry that carries a
   // number of its own moves this past it.
@@ -109,7 +121,9 @@ class Document {
   void CheckCell(int staffId, int measure, int layer) const;  // throws std::out_of_range
   const Cell* FindCell(int staffId, int measure, int layer) const;
   // The cell of a numbered entry, with the entry's index; null for none.
-  Cell* CellOfEntry(std::uint32_t entryNumber, int& index);
+  Cell* CellOfEntry(std::uint32_t entryNumber, int& index, CellKey* key = nullptr);
+  // Before a cell's records change: the open edits remember them.
+  void RememberCell(CellKey key);
   void NoteEntryNumber(std::uint32_t number);
 
   std::vector<int> staffBySlot_;              // index slot - 1
@@ -122,6 +136,11 @@ class Document {
   std::uint64_t lastEntryNumber_ = 0;        // wider than a number, so "none left" is seen
   int totalSaves_ = 0;
   RecordStore records_;
+  struct CellRecords {
+    std::vector<EXENTRY> entries;
+    std::vector<EXTUPLET> tuplets;
+  };
+  EditJournal<CellKey, CellRecords> cellJournal_;
 };
 
 }  // namespace host

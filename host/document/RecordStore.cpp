@@ -113,8 +113,19 @@ const std::string* RecordStore::FindAtOrBefore(std::uint32_t tag, const RecordKe
   return it->first[0] == wanted[0] ? &it->second.body : nullptr;
 }
 
+void RecordStore::Remember(std::uint32_t tag, const SortKey& key) {
+  journal_.Remember({tag, key}, [&]() -> std::optional<Entry> {
+    const Records* records = RecordsOf(tag);
+    if (records == nullptr) return std::nullopt;
+    const auto it = records->find(key);
+    return it == records->end() ? std::nullopt : std::optional<Entry>(it->second);
+  });
+}
+
 void RecordStore::Put(std::uint32_t tag, const RecordKey& key, std::string body) {
-  records_[tag][SortKeyOf(tag, key)] = Entry{key, std::move(body)};
+  const SortKey sortKey = SortKeyOf(tag, key);
+  Remember(tag, sortKey);
+  records_[tag][sortKey] = Entry{key, std::move(body)};
 }
 
 bool RecordStore::Replace(std::uint32_t tag, const RecordKey& key, std::string body) {
@@ -122,6 +133,7 @@ bool RecordStore::Replace(std::uint32_t tag, const RecordKey& key, std::string b
   if (records == nullptr) return false;
   const auto it = records->find(SortKeyOf(tag, key));
   if (it == records->end()) return false;
+  Remember(tag, it->first);
   it->second.body = std::move(body);
   return true;
 }
@@ -154,8 +166,20 @@ bool RecordStore::Create(std::uint32_t tag, RecordKey& key, std::string body) {
 
 bool RecordStore::Erase(std::uint32_t tag, const RecordKey& key) {
   Records* records = RecordsOf(tag);
-  if (records == nullptr || records->erase(SortKeyOf(tag, key)) == 0) return false;
-  if (IsDetail(FamilyOf(tag))) {
+  const SortKey goneKey = SortKeyOf(tag, key);
+  if (records == nullptr || records->find(goneKey) == records->end()) return false;
+  const bool detail = IsDetail(FamilyOf(tag));
+  Remember(tag, goneKey);
+  if (detail) {
+    // Every later incident of the owner moves down: each of those keys changes.
+    for (const auto& [sortKey, entry] : *records) {
+      if (KeyUnsigned32(entry.key, 0) == KeyUnsigned32(key, 0) &&
+          KeyUnsigned16(entry.key, kIncidentOffset) > KeyUnsigned16(key, kIncidentOffset))
+        Remember(tag, sortKey);
+    }
+  }
+  records->erase(goneKey);
+  if (detail) {
     // Close the gap: the owner's later incidents move down by one.
     const std::uint16_t gone = KeyUnsigned16(key, kIncidentOffset);
     std::vector<Entry> later;
@@ -212,6 +236,21 @@ void RecordStore::CopyTag(const RecordStore& from, std::uint32_t tag) {
   } else {
     records_.erase(tag);
   }
+}
+
+bool RecordStore::CancelEdit() {
+  decltype(journal_)::Changes remembered;
+  if (!journal_.Cancel(remembered)) return false;
+  for (auto& [where, state] : remembered) {
+    const auto& [tag, sortKey] = where;
+    if (state.has_value()) {
+      records_[tag][sortKey] = std::move(*state);
+    } else if (Records* records = RecordsOf(tag)) {
+      records->erase(sortKey);
+      if (records->empty()) records_.erase(tag);
+    }
+  }
+  return true;
 }
 
 std::size_t RecordStore::Count(std::uint32_t tag) const {

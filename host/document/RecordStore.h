@@ -19,9 +19,13 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "host/document/EditJournal.h"
 
 namespace host {
 
@@ -86,6 +90,12 @@ class RecordStore {
   void CopyTag(const RecordStore& from, std::uint32_t tag);
   std::size_t Count(std::uint32_t tag) const;
 
+  // Edits (see EditJournal): every record added, replaced or removed while
+  // an edit is open can be put back as it was when the edit began.
+  void BeginEdit() { journal_.Begin(); }
+  bool CommitEdit() { return journal_.Commit(); }
+  bool CancelEdit();
+
  private:
   // A key as the numbers it is ordered by.
   using SortKey = std::array<std::uint32_t, 4>;
@@ -97,9 +107,13 @@ class RecordStore {
   using Records = std::map<SortKey, Entry>;
   Records* RecordsOf(std::uint32_t tag);
   const Records* RecordsOf(std::uint32_t tag) const;
+  // Before a record changes (or appears) under the key.
+  void Remember(std::uint32_t tag, const SortKey& key);
 
   std::map<std::uint32_t, Records> records_;
   std::map<std::uint32_t, RecordFamily> families_;
+  // A record's state at the start of an edit: none when it did not exist.
+  EditJournal<std::pair<std::uint32_t, SortKey>, std::optional<Entry>> journal_;
 };
 
 // Key fields, little-endian.

@@ -1,6 +1,7 @@
 #include "host/document/Session.h"
 
 #include <algorithm>
+#include <iostream>
 #include <utility>
 
 namespace host {
@@ -12,6 +13,7 @@ Session& Session::Current() {
 
 void Session::Open(Document document) {
   ReleaseAll("when another document was opened");
+  CloseEdits("when another document was opened", false);  // they go with the old document
   document_ = std::move(document);
   open_ = true;
 }
@@ -63,8 +65,49 @@ void Session::ReleaseAll(const char* when) {
   lent_.clear();
 }
 
+std::ostream& Session::MessageOutput() const { return messageOutput_ != nullptr ? *messageOutput_ : std::cerr; }
+
+void Session::StartEdit() { document_.BeginEdit(); }
+
+bool Session::EndEdit() {
+  if (document_.CommitEdit()) return true;
+  AddViolation("FX_EndQuavixEdit: no host edit is open");
+  return false;
+}
+
+bool Session::CancelEdit() {
+  if (document_.CancelEdit()) return true;
+  AddViolation("FX_CancelQuavixEdit: no host edit is open");
+  return false;
+}
+
+bool Session::EndMassEdit() {
+  if (massEditDepth_ > 0) {
+    --massEditDepth_;
+    return true;
+  }
+  AddViolation("FX_EndMassEdit: no mass edit is open");
+  return false;
+}
+
+void Session::CloseEdits(const char* when, bool putBack) {
+  const int open = document_.EditDepth();
+  if (open > 0) {
+    AddViolation(std::to_string(open) + (open == 1 ? " host edit was" : " host edits were") + " still open " +
+                 when + (!putBack ? "" : open == 1 ? "; its changes were put back" : "; their changes were put back"));
+    while (putBack && document_.CancelEdit()) {
+    }
+  }
+  if (massEditDepth_ > 0) {
+    AddViolation(std::to_string(massEditDepth_) + (massEditDepth_ == 1 ? " mass edit was" : " mass edits were") +
+                 " still open " + when);
+    massEditDepth_ = 0;
+  }
+}
+
 bool Session::EndRun() {
   ReleaseAll("at the end of the run");
+  CloseEdits("at the end of the run", true);
   return violations_.empty();
 }
 
@@ -75,6 +118,11 @@ void Session::Reset() {
   document_ = Document();
   open_ = false;
   nextSequence_ = 0;
+  massEditDepth_ = 0;
+  interfaceCalls_.clear();
+  messageOutput_ = nullptr;
+  answerYes_ = false;
+  redraws_ = 0;
 }
 
 }  // namespace host

@@ -1,9 +1,11 @@
 // The window-system services the module relies on. On Windows these are the
-// real module and user-interface calls; elsewhere a small layer of our own:
-// the host program is the running executable, its functions are found by name
-// in its dynamic symbol table, and the user-interface calls are bound from the
-// host program the same way, answering what Windows answers when there is no
-// window. The unit tests link a substitute for these functions instead.
+// real module calls, and the user-interface calls of the host program when
+// it exports them (a headless host does), else the real ones; elsewhere a
+// small layer of our own: the host program is the running executable, its
+// functions are found by name in its dynamic symbol table, and the
+// user-interface calls are bound from the host program the same way,
+// answering what Windows answers when there is no window. The unit tests
+// link a substitute for these functions instead.
 #pragma once
 
 #include "interface/HostTypes.h"

@@ -1,5 +1,6 @@
 // Showing and hiding dialog items: through the host where it can, else
 // through the window system.
+#include "interface/WindowSystem.h"
 #include "pdk/binding/HostBinding.h"
 #include "pdk/binding/HostFunctions.h"
 #include "pdk/platform/Platform.h"
@@ -16,7 +17,6 @@ QxLong QXAPI FX_ShowHideDlgItem(void* dialog, QxLong item, short show, QxULong v
   if (version > kLastVersionWithoutHostCall && hostHasIt) {
     return HostCall<HostFn::ShowHideDlgItem>::Invoke(version, dialog, item, show);
   }
-  constexpr int kShowNormal = 1, kHide = 0;
   return pdk::platform::ShowWindowItem(pdk::platform::FindDialogItem(dialog, static_cast<int>(item)),
-                                       show != 0 ? kShowNormal : kHide);
+                                       show != 0 ? quavix::window::kShowNormal : quavix::window::kHide);
 }

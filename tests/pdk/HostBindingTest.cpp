@@ -139,6 +139,10 @@ const std::vector<FallbackCase>& FallbackCases() {
 
 TEST_F(HostBindingTest, MissingFunctionsGiveTheirFixedResultOnEveryCallAndAreLookedUpOnce) {
   WithholdEverything();
+  // Ends and cancels of host edits reach the host only while an edit is
+  // open: open enough for both calls of each.
+  FX_StartQuavixEdit(0, kVersion);
+  FX_StartQuavixEdit(0, kVersion);
   for (const FallbackCase& c : FallbackCases()) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.call(), c.expected);
@@ -176,6 +180,7 @@ void ExpectSafeWhenMissing(const char* name, Call call) {
 
 TEST_F(HostBindingTest, EveryWrapperIsSafeWhenTheHostLacksItsFunction) {
   WithholdEverything();
+  FX_StartQuavixEdit(0, kVersion);  // so that the cancel, after the end, is looked up too
 #define QX_ZERO_ARG(k, index) quavix::kind::k::Param{},
 #define QX_HOST_FUNCTION(Name, R, Lack, ...) \
   ExpectSafeWhenMissing<quavix::kind::Lack>( \

@@ -2,9 +2,9 @@
 # Runs "quavix-host invoke" and "dump" on the example chorale and on bad input, and
 # checks the output, the exit codes, and that no output is left behind when
 # there is an error.
-# Usage: check-host-invoke.sh HOST PLUGIN SCORE SCHEMA INCOMPLETE-PLUGIN
+# Usage: check-host-invoke.sh HOST PLUGIN SCORE SCHEMA INCOMPLETE-PLUGIN CONFIRM-PLUGIN OPEN-EDIT-PLUGIN
 set -uo pipefail
-host=$1 plugin=$2 score=$3 schema=$4 incomplete=$5
+host=$1 plugin=$2 score=$3 schema=$4 incomplete=$5 confirm=$6 open_edit=$7
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail=0
@@ -65,6 +65,8 @@ expect_error 2 "more than four voices on one staff: voice 5 (part P1, measure 1,
 expect_error 2 "a note moved to G-1, outside MusicXML's octaves 0 to 9" --plugin "$plugin" "$work/low.musicxml"
 expect_error 3 "plug-in module not found" --plugin "$work/none.so" "$score"
 expect_error 3 "does not export the entry point QuavixExtensionInvoke" --plugin "$incomplete" "$score"
+expect_error 3 "1 host edit was still open at the end of the run" --plugin "$open_edit" "$score"
+expect_error 2 "--answer: maybe not in" --plugin "$confirm" --answer maybe "$score"
 # Bad usage: a usage message and exit 2.
 err=$("$host" invoke --plugin "$plugin" "$score" 2>&1 >/dev/null); rc=$?
 check '[ $rc -eq 2 ] && printf "%s" "$err" | grep -q -- "-o"' "invoke without -o: exit $rc ($err)"
@@ -73,6 +75,17 @@ printf 'kept\n' > "$work/existing.musicxml"
 "$host" invoke --plugin "$plugin" "$work/low.musicxml" -o "$work/existing.musicxml" 2>/dev/null
 check '[ "$(cat "$work/existing.musicxml")" = kept ]' "a failed invoke changed the existing output file"
 check '[ -z "$(ls -A "$work" | grep partial)" ]' "a temporary file was left"
+
+# A plug-in that asks before it keeps its changes: the box is written to
+# standard error, the answer is --answer's (no unless told otherwise), and a
+# cancelled edit leaves the file byte for byte as it was.
+asked='message box "Raise a Step" \[Yes/No\]: Keep the raised notes? -> '
+err=$("$host" invoke --plugin "$confirm" "$score" -o "$work/kept.musicxml" 2>&1 >/dev/null); rc=$?
+check '[ $rc -eq 0 ] && printf "%s" "$err" | grep -q "^${asked}No$"' "confirm, answered no by default: exit $rc ($err)"
+check 'cmp -s "$score" "$work/kept.musicxml"' "a cancelled edit changed the score"
+out=$("$host" invoke --answer yes --plugin "$confirm" "$score" -o "$work/raised.musicxml" 2>"$work/err"); rc=$?
+check '[ $rc -eq 0 ] && grep -q "^${asked}Yes$" "$work/err"' "confirm, answered yes: exit $rc ($(cat "$work/err"))"
+check 'printf "%s\n" "$out" | tail -1 | grep -q "^[1-9][0-9]* entries changed"' "answered yes, nothing changed: $(printf '%s' "$out" | tail -1)"
 
 # Compressed MusicXML in and out.
 "$host" invoke --quiet --plugin "$plugin" "$score" -o "$work/out.mxl"; rc=$?

@@ -2,6 +2,7 @@
 
 #include "pdk/binding/HostBinding.h"
 #include "pdk/binding/HostModule.h"
+#include "pdk/edits/HostEdits.h"
 #include "pdk/frames/FrameServices.h"
 #include "pdk/platform/Platform.h"
 
@@ -18,6 +19,8 @@ void ResetModuleState() {
   RunningQuavixVersion = quavix::kInterfaceVersion;
   LoadedTGFCounter = 0;
   CanAddNoteRecordToRests = true;
+  QuavixEditDepth = 0;
+  MassEditDepth = 0;
 }
 
 }  // namespace qxtest

@@ -1,5 +1,6 @@
 #include "support/HostFixture.h"
 
+#include "host/api/HostApi.h"
 #include "host/document/Session.h"
 
 namespace qxtest {
@@ -26,19 +27,20 @@ void* TestPlatform::FindProc(QuavixModuleHandle module, const char* procName) {
   return host::ExportTable::Instance().Find(procName);
 }
 
-int TestPlatform::ShowMessageBox(void* owner, const char* text, const char*, unsigned style) {
-  windowCalls.push_back({std::string("MessageBoxA:") + (text ? text : ""), owner, static_cast<int>(style)});
-  return messageBoxAnswer;
+int TestPlatform::ShowMessageBox(void* owner, const char* text, const char* caption, unsigned style) {
+  windowCalls.push_back({"MessageBoxA", owner, static_cast<int>(style), text ? text : "", caption ? caption : ""});
+  if (messageBoxAnswer.has_value()) return *messageBoxAnswer;
+  return host::api::ShowMessageBox(owner, text, caption, style);
 }
 
 void* TestPlatform::FindDialogItem(void* dialog, int item) {
-  windowCalls.push_back({"GetDlgItem", dialog, item});
+  windowCalls.push_back({"GetDlgItem", dialog, item, "", ""});
   // The item's window: an address derived from the dialog and the item.
   return static_cast<char*>(dialog) + item;
 }
 
 int TestPlatform::ShowWindowItem(void* window, int command) {
-  windowCalls.push_back({"ShowWindow", window, command});
+  windowCalls.push_back({"ShowWindow", window, command, "", ""});
   return 1;
 }
 

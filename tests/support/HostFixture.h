@@ -1,12 +1,14 @@
 // A test host reached through the module seam: the module finds "QUAVIX.EXE"
 // (or whichever program the test names), and looks its functions up in the
 // substitute host's export table, unless the test substitutes a function of
-// its own. Every lookup is counted.
+// its own. Every lookup is counted. Message boxes go to the substitute
+// host's own, as in a host program that serves them.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,10 +37,13 @@ class TestPlatform : public PlatformHooks {
   struct WindowCall {
     std::string function;
     void* window;
-    int value;
+    int value;  // a box's style, a dialog item, a window command
+    std::string text, caption;
   };
   std::vector<WindowCall> windowCalls;
-  int messageBoxAnswer = 0;
+  // When set, what every message box answers instead of the host's box (0:
+  // the window system could not show it).
+  std::optional<int> messageBoxAnswer;
 
   static QuavixModuleHandle HandleFor(const std::string& programName);
 };
