@@ -252,11 +252,10 @@ std::vector<std::vector<int>> AllArticulations(const ImportedScore& score) {
 // left.
 TEST(MarkingWriterTest, MarkingChangesOnEveryCorpusScoreReadBackAsTheRecords) {
   int scores = 0;
-  for (const auto& file : std::filesystem::recursive_directory_iterator(QX_CORPUS_DIR)) {
-    if (file.path().extension() != ".xml" && file.path().extension() != ".musicxml") continue;
-    SCOPED_TRACE(file.path().string());
+  for (const std::filesystem::path& path : qxtest::CorpusScores()) {
+    SCOPED_TRACE(path.string());
     ImportedScore score;
-    host::musicxml::ReadMusicXmlFile(file.path().string(), score);
+    host::musicxml::ReadMusicXmlFile(path.string(), score);
     qxtest::EditEntriesAllOver(score.document);
     host::RecordStore& store = score.document.Records();
     // Each entry in turn loses its first kind, gains one, or both.
@@ -291,9 +290,7 @@ TEST(MarkingWriterTest, MarkingChangesOnEveryCorpusScoreReadBackAsTheRecords) {
     for (int m = 1; m <= score.document.MeasureCount(); ++m) {
       EXPECT_EQ(qxtest::ExpressionsOf(reread.document.Records(), m), qxtest::ExpressionsOf(store, m)) << "measure " << m;
     }
-    if (const char* dir = std::getenv("QX_WRITTEN_SCORES_DIR")) {  // kept for the schema check
-      std::ofstream(std::filesystem::path(dir) / file.path().filename(), std::ios::binary) << written.text;
-    }
+    qxtest::KeepForSchemaCheck(path, written.text);
   }
   EXPECT_GT(scores, 40);
 }

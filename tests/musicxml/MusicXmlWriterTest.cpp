@@ -34,11 +34,10 @@ std::string PitchNote(const std::string& pitch) {
 }
 
 TEST(MusicXmlWriterTest, WithoutChangesEveryCorpusScoreIsWrittenByteForByte) {
-  for (const auto& file : std::filesystem::recursive_directory_iterator(QX_CORPUS_DIR)) {
-    if (file.path().extension() != ".xml" && file.path().extension() != ".musicxml") continue;
-    SCOPED_TRACE(file.path().string());
+  for (const std::filesystem::path& path : qxtest::CorpusScores()) {
+    SCOPED_TRACE(path.string());
     ImportedScore score;
-    host::musicxml::ReadMusicXmlFile(file.path().string(), score);
+    host::musicxml::ReadMusicXmlFile(path.string(), score);
     const host::musicxml::WrittenScore written = WriteChanges(score, "out");
     EXPECT_EQ(written.text, score.text);
     EXPECT_TRUE(written.changes.empty());
@@ -234,11 +233,10 @@ TEST(MusicXmlWriterTest, NotesAddedRemovedOrTurnedIntoRestsRewriteOnlyTheirEleme
 // and rests into notes all over: what is written reads back as the document
 // the changes left.
 TEST(MusicXmlWriterTest, StructuralChangesOnEveryCorpusScoreReadBackAsTheDocument) {
-  for (const auto& file : std::filesystem::recursive_directory_iterator(QX_CORPUS_DIR)) {
-    if (file.path().extension() != ".xml" && file.path().extension() != ".musicxml") continue;
-    SCOPED_TRACE(file.path().string());
+  for (const std::filesystem::path& path : qxtest::CorpusScores()) {
+    SCOPED_TRACE(path.string());
     ImportedScore score;
-    host::musicxml::ReadMusicXmlFile(file.path().string(), score);
+    host::musicxml::ReadMusicXmlFile(path.string(), score);
     const int changed = qxtest::EditEntriesAllOver(score.document);
     host::musicxml::WrittenScore written;
     try {
@@ -253,20 +251,17 @@ TEST(MusicXmlWriterTest, StructuralChangesOnEveryCorpusScoreReadBackAsTheDocumen
     ImportedScore reread;
     ReadMusicXml(written.text, "out", reread);
     EXPECT_EQ(qxtest::PitchesOf(reread), qxtest::PitchesOf(score));
-    if (const char* dir = std::getenv("QX_WRITTEN_SCORES_DIR")) {  // kept for the schema check
-      std::ofstream(std::filesystem::path(dir) / file.path().filename(), std::ios::binary) << written.text;
-    }
+    qxtest::KeepForSchemaCheck(path, written.text);
   }
 }
 
 // Every corpus score with keys and barlines changed all over: what is
 // written reads back with the changed records.
 TEST(MusicXmlWriterTest, KeyAndBarlineChangesOnEveryCorpusScoreReadBackAsTheRecords) {
-  for (const auto& file : std::filesystem::recursive_directory_iterator(QX_CORPUS_DIR)) {
-    if (file.path().extension() != ".xml" && file.path().extension() != ".musicxml") continue;
-    SCOPED_TRACE(file.path().string());
+  for (const std::filesystem::path& path : qxtest::CorpusScores()) {
+    SCOPED_TRACE(path.string());
     ImportedScore score;
-    host::musicxml::ReadMusicXmlFile(file.path().string(), score);
+    host::musicxml::ReadMusicXmlFile(path.string(), score);
     if (qxtest::EditMeasuresAllOver(score.document.Records(), score.document.MeasureCount()) == 0) continue;
     const host::musicxml::WrittenScore written = WriteChanges(score, "out");
     ImportedScore reread;

@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -17,6 +20,28 @@
 #include "interface/MeasureRecords.h"
 
 namespace qxtest {
+
+#if defined(QX_CORPUS_DIR)
+// Every score of the corpus (and its subfolders), by path.
+inline std::vector<std::filesystem::path> CorpusScores() {
+  std::vector<std::filesystem::path> scores;
+  for (const auto& file : std::filesystem::recursive_directory_iterator(QX_CORPUS_DIR)) {
+    if (file.path().extension() == ".xml" || file.path().extension() == ".musicxml") scores.push_back(file.path());
+  }
+  std::sort(scores.begin(), scores.end());
+  return scores;
+}
+#endif
+
+// Keeps a score written from a corpus score for the schema check, when the
+// check asks for them (QX_WRITTEN_SCORES_DIR), under the input's name with
+// a prefix.
+inline void KeepForSchemaCheck(const std::filesystem::path& input, const std::string& text,
+                               const std::string& prefix = "") {
+  if (const char* dir = std::getenv("QX_WRITTEN_SCORES_DIR")) {
+    std::ofstream(std::filesystem::path(dir) / (prefix + input.filename().string()), std::ios::binary) << text;
+  }
+}
 
 struct NewNote {
   int id;

@@ -148,11 +148,10 @@ TEST(VoiceWriterTest, RemovedEntriesLeaveForwardsAndAddedOnesFormANewVoice) {
 // back with the same entries on every staff in every measure.
 TEST(VoiceWriterTest, LayerChangesOnEveryCorpusScoreReadBackAsTheDocument) {
   int scores = 0;
-  for (const auto& file : std::filesystem::recursive_directory_iterator(QX_CORPUS_DIR)) {
-    if (file.path().extension() != ".xml" && file.path().extension() != ".musicxml") continue;
-    SCOPED_TRACE(file.path().string());
+  for (const std::filesystem::path& path : qxtest::CorpusScores()) {
+    SCOPED_TRACE(path.string());
     ImportedScore score;
-    host::musicxml::ReadMusicXmlFile(file.path().string(), score);
+    host::musicxml::ReadMusicXmlFile(path.string(), score);
     if (qxtest::EditLayersAllOver(score) == 0) continue;
     host::musicxml::WrittenScore written;
     try {
@@ -165,11 +164,7 @@ TEST(VoiceWriterTest, LayerChangesOnEveryCorpusScoreReadBackAsTheDocument) {
     ReadMusicXml(written.text, "out", reread);
     EXPECT_EQ(qxtest::StaffMeasuresOf(reread), qxtest::StaffMeasuresOf(score));
     ++scores;
-    if (const char* dir = std::getenv("QX_WRITTEN_SCORES_DIR")) {  // kept for the schema check
-      std::ofstream(std::filesystem::path(dir) / ("voices-" + file.path().filename().string()),
-                    std::ios::binary)
-          << written.text;
-    }
+    qxtest::KeepForSchemaCheck(path, written.text, "voices-");
   }
   EXPECT_GT(scores, 40);
 }
