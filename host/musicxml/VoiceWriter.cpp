@@ -162,7 +162,7 @@ std::string VoiceWriter::VoiceOf(int staffId, int layer) {
 }
 
 std::string VoiceWriter::NoteElements(const Cell& cell, int index, const std::vector<std::string>& tupletMarks,
-                                      const std::string& lead, double divisions) const {
+                                      const std::string& lead, double divisions) {
   const Document& doc = score_.document;
   const EXENTRY& entry = doc.Entries(cell.staffId, cell.measure, cell.layer)[static_cast<std::size_t>(index)];
   const StaffOrigin& staff = score_.staves[static_cast<std::size_t>(cell.staffId - 1)];
@@ -177,7 +177,7 @@ std::string VoiceWriter::NoteElements(const Cell& cell, int index, const std::ve
   }
   const bool grace = entry.duration == 0;
   const NoteValue value = grace ? NoteValue{true, "eighth", 0, 1, 1, 0} : NoteValueOf(entry.duration, actual, normal);
-  const std::string voice = const_cast<VoiceWriter*>(this)->VoiceOf(cell.staffId, cell.layer);
+  const std::string voice = VoiceOf(cell.staffId, cell.layer);
   const int count = IsNoteEntry(entry) ? std::clamp<int>(entry.noteCount, 0, quavix::kMaxNotesPerEntry) : 0;
   std::string out;
   for (int n = 0; n == 0 || n < count; ++n) {

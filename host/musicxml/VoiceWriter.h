@@ -62,7 +62,7 @@ class VoiceWriter {
   // new one, the same in every measure.
   std::string VoiceOf(int staffId, int layer);
   std::string NoteElements(const Cell& cell, int index, const std::vector<std::string>& tupletMarks,
-                           const std::string& lead, double divisions) const;
+                           const std::string& lead, double divisions);
   std::string ArticulationElements(const Cell& cell, const EXENTRY& entry) const;
   void WriteBlock(Patcher& patcher, std::size_t at, const Cell& cell, double& time, const std::string& lead,
                   std::vector<EntryChange>& changes);
