@@ -100,7 +100,10 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
   startup.hStdOutput = out;
   startup.hStdError = err;
   std::string commandLine;
-  for (const std::string& argument : arguments) commandLine += (commandLine.empty() ? "" : " ") + Quote(argument);
+  for (const std::string& argument : arguments) {
+    if (!commandLine.empty()) commandLine += ' ';
+    commandLine += Quote(argument);
+  }
   PROCESS_INFORMATION process{};
   const BOOL started = ::CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
                                         nullptr, nullptr, &startup, &process);

@@ -170,7 +170,9 @@ GeneratedDocument GenerateDocument(std::uint64_t seed, const DocumentOptions& op
   text = "staves " + JoinNumbers(staves) + " in slots 1 to " + std::to_string(staffCount) + "; " +
          std::to_string(measures) + " measures; " + std::to_string(layers) + " layers, ";
   if (hidden.size() <= 4) {
-    text += (hidden.size() == 1 ? "layer " : "layers ") + JoinNumbers(hidden) + " hidden";
+    text += hidden.size() == 1 ? "layer " : "layers ";
+    text += JoinNumbers(hidden);
+    text += " hidden";
   } else {
     text += std::to_string(hidden.size()) + " of them hidden";
   }

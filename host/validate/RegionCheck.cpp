@@ -35,7 +35,8 @@ std::string Music(const EXENTRY& entry) {
   for (int i = 0; i < count; ++i) {
     text += ' ' + std::to_string(entry.notes[i].displacement);
     if (entry.notes[i].raiseLower != 0) {
-      text += (entry.notes[i].raiseLower > 0 ? "+" : "") + std::to_string(entry.notes[i].raiseLower);
+      if (entry.notes[i].raiseLower > 0) text += '+';
+      text += std::to_string(entry.notes[i].raiseLower);
     }
   }
   return text;

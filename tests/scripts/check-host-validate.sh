@@ -21,7 +21,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"; rm -f validate-report.xml validate-report.xml.partial-*' EXIT
 # A test process under Wine takes longer to start.
 limit=2
-[ -n "$emulator" ] && limit=10
+[ -n "$emulator" ] && limit=5
 fail=0
 check() { if ! eval "$1"; then echo "FAIL: $2"; fail=1; fi; }
 validate() { run "$host" validate --timeout "$limit" "$@" 2>"$work/err" | tr -d '\r'; }

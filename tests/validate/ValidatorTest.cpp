@@ -131,8 +131,10 @@ TEST(ValidatorTest, AReportFileIsWrittenWholeOrNotAtAll) {
     old << "old";
   }
   ASSERT_TRUE(host::validate::WriteFileWhole(path, "<new/>"));
-  std::ifstream written(path);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "<new/>");
+  {
+    std::ifstream written(path);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "<new/>");
+  }
   EXPECT_FALSE(host::validate::WriteFileWhole((folder / "missing" / "report.xml").string(), "x"));
   std::size_t files = 0;
   for (const auto& item : std::filesystem::directory_iterator(folder)) files += item.is_regular_file() ? 1 : 0;
