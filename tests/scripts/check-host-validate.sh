@@ -47,7 +47,8 @@ expect_finding() {  # PLUGIN FINDING
 expect_finding "$double_free" "contract: FX_FreeTGF: the frame is not lent \(unknown or already freed\)"
 expect_finding "$never_free" "contract: frame of staff [0-9]+ \(slot 1\), measure 1, layer 0 was still lent at the end of the run"
 expect_finding "$write_past" "contract: FX_SaveTGF: the module wrote past the last record of the frame of staff"
-expect_finding "$hidden_crash" "crash: "
+# (The sanitizer build reports the null frame before the crash.)
+expect_finding "$hidden_crash" "(crash: |sanitizer: .*null pointer)"
 expect_finding "$hang" "hang: did not finish within $limit s and was stopped"
 expect_finding "$outside" "outside region: measure [0-9]+, staff [0-9]+ \(slot [0-9]+\), layer [0-9]+: entry [0-9]+ at position"
 
