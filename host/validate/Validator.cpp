@@ -53,6 +53,14 @@ class ScratchFolder {
   std::filesystem::path path_;
 };
 
+// Takes the progress line off the terminal. Windows consoles need not know
+// the erase sequence: there the line is blanked.
+#if defined(_WIN32)
+const char* const kClearLine = "\r                                                                              \r";
+#else
+const char* const kClearLine = "\r\033[K";
+#endif
+
 std::string FormatSeconds(double seconds) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", seconds);
@@ -255,7 +263,7 @@ int Validate(const Options& options, std::ostream& out, std::ostream& err) {
         test.skipReason = "the module does not load";
       } else {
         if (progress) {
-          err << "\r\033[K[" << summary.tests.size() + 1;
+          err << kClearLine << '[' << summary.tests.size() + 1;
           if (options.seconds <= 0) err << '/' << tests.size() * static_cast<std::size_t>(options.runs);
           err << "] " << info->name << ", seed " << seed << std::flush;
         }
@@ -266,7 +274,7 @@ int Validate(const Options& options, std::ostream& out, std::ostream& err) {
                      options.timeout, scratch.path(), kMaxTestOutput, kMaxTestError);
         test.seconds = child.seconds;
         ReadTestOutcome(child, options.timeout, test);
-        if (progress) err << "\r\033[K" << std::flush;
+        if (progress) err << kClearLine << std::flush;
         // Nothing else can run when the module does not load at all.
         if (test.name == std::string("load")) {
           for (const Finding& finding : test.findings) loads = loads && finding.kind != "load";
