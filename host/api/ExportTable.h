@@ -28,7 +28,11 @@ class ExportTable {
   void* Find(const char* name) const;
   static void* Address(HostFn id);
 
+  // A withheld function is still exported by the host program (a module
+  // that looks it up there finds it), but answers as the module's wrapper
+  // does for a host that lacks it, without counting the call.
   void Withhold(HostFn id, bool withheld = true);
+  bool IsWithheld(HostFn id) const { return withheld_[Index(id)]; }
   // The nth call of the function from now on (1 = the next) fails: it does
   // not reach the implementation and answers the zero value of its result.
   void FailNthCall(HostFn id, int nth);
@@ -65,13 +69,19 @@ QX_IMPLEMENTED_HOST_FUNCTIONS(QX_IMPLEMENTATION)
 #undef QX_IMPLEMENTATION
 
 // Records the call, then runs the implementation, or answers neutrally when
-// there is none, unless the call is to fail.
+// there is none, unless the call is to fail. A withheld function answers as
+// if the host lacked it.
 template <HostFn Id, typename R, typename Lack, typename... K>
 struct ExportThunk {
   using Result = typename R::Word;
   using Function = Result(QXAPI*)(typename K::Word..., std::uint32_t);
 
   static Result QXAPI Call(typename K::Word... args, std::uint32_t version) {
+    if (ExportTable::Instance().IsWithheld(Id)) {
+      ((void)args, ...);
+      (void)version;
+      return Lack::template Value<Result>();
+    }
     if (!ExportTable::Instance().EnterCall(Id)) {
       if constexpr (!std::is_void_v<Result>)
         return Result{};

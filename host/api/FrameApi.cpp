@@ -13,6 +13,16 @@ namespace {
 constexpr const char* kNotLent = ": the frame is not lent (unknown or already freed)";
 constexpr const char* kHeaderChanged = ": the module changed the frame header";
 
+// A write past the lent arrays is reported once; the guard is laid again so
+// that a later one is seen too.
+bool GuardsChecked(LentFrame& lent, const char* function) {
+  if (lent.GuardsIntact()) return true;
+  Session::Current().AddViolation(std::string(function) + ": the module wrote past the last record of the " +
+                                  DescribeFrame(lent.cell()));
+  lent.RestoreGuards();
+  return false;
+}
+
 // The lent frame, or null after recording why the call cannot use it.
 LentFrame* UsableFrame(const EXTGF2005a* frame, const char* function) {
   Session& session = Session::Current();
@@ -22,6 +32,8 @@ LentFrame* UsableFrame(const EXTGF2005a* frame, const char* function) {
   } else if (!lent->HeaderIntact()) {
     session.AddViolation(std::string(function) + kHeaderChanged);
     return nullptr;
+  } else if (!GuardsChecked(*lent, function)) {
+    return nullptr;  // what the frame holds is not to be trusted
   }
   return lent;
 }
@@ -63,6 +75,7 @@ std::int32_t QXAPI FreeTGF(EXTGF2005a* frame, std::uint32_t) {
   }
   // Still taken back: the block is the host's whatever the module did to it.
   if (!lent->HeaderIntact()) session.AddViolation(std::string("FX_FreeTGF") + kHeaderChanged);
+  GuardsChecked(*lent, "FX_FreeTGF");
   session.Release(frame);
   return 1;
 }

@@ -10,6 +10,7 @@
 #include "host/document/DocumentBuilder.h"
 #include "host/document/Session.h"
 #include "host/plugin/PluginModule.h"
+#include "host/validate/ValidateCommand.h"
 #include "interface/HostTypes.h"
 #if defined(QX_HAVE_MUSICXML)
 #include "host/musicxml/MusicXmlReader.h"
@@ -189,6 +190,8 @@ int main(int argc, char** argv) {
   menu->add_option("--plugin", pluginPath,
                    "Plug-in module file (default: the Drop 2nds module beside this program)");
 
+  host::validate::ValidateCommand validate(app, pluginPath);
+
 #if defined(QX_HAVE_MUSICXML)
   InvokeOptions invokeOptions;
   CLI::App* invoke = app.add_subcommand("invoke", "Run the plug-in's command on a MusicXML score");
@@ -243,6 +246,7 @@ int main(int argc, char** argv) {
 
   try {
     if (menu->parsed()) return RunMenu(pluginPath);
+    if (validate.Parsed()) return validate.Run();
 #if defined(QX_HAVE_MUSICXML)
     if (invoke->parsed()) {
       if (invokeOptions.pluginPath.empty()) invokeOptions.pluginPath = pluginPath;

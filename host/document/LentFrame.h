@@ -3,6 +3,7 @@
 // here and never trusts the header the module can write to.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -18,10 +19,37 @@ struct CellAddress {
   int layer = 0;
 };
 
+// A lent array of records followed by guard bytes, so that a module writing
+// past its last record is seen, in every build: the bytes are checked when
+// the frame comes back. The records may start at an odd offset into the
+// block; the records are packed, so any address is a legal one.
+template <typename Record>
+class GuardedArray {
+ public:
+  // Two whole records: an off-by-one copy of a record lands in the guard.
+  static constexpr std::size_t kGuardBytes = 2 * sizeof(Record);
+
+  GuardedArray() = default;
+  GuardedArray(const Record* records, int count, std::size_t offset);
+
+  Record* data() const { return data_; }
+  int count() const { return count_; }
+  std::size_t offset() const { return offset_; }
+  bool GuardIntact() const;
+  void RestoreGuard();
+
+ private:
+  std::unique_ptr<unsigned char[]> block_;
+  Record* data_ = nullptr;
+  int count_ = 0;
+  std::size_t offset_ = 0;
+};
+
 class LentFrame {
  public:
+  // oddAddresses: the entry and tuplet arrays start at odd addresses.
   LentFrame(std::uint16_t loadParameter, const CellAddress& cell, const std::vector<EXENTRY>& entries,
-            const std::vector<EXTUPLET>& tuplets);
+            const std::vector<EXTUPLET>& tuplets, bool oddAddresses = false);
   LentFrame(const LentFrame&) = delete;
   LentFrame& operator=(const LentFrame&) = delete;
   LentFrame(LentFrame&&) = default;
@@ -29,13 +57,17 @@ class LentFrame {
 
   EXTGF2005a* header() const { return header_.get(); }
   const CellAddress& cell() const { return cell_; }
-  const EXENTRY* entries() const { return entries_.get(); }
-  int entryCount() const { return entryCount_; }
-  const EXTUPLET* tuplets() const { return tuplets_.get(); }
-  int tupletCount() const { return tupletCount_; }
+  const EXENTRY* entries() const { return entries_.data(); }
+  int entryCount() const { return entries_.count(); }
+  const EXTUPLET* tuplets() const { return tuplets_.data(); }
+  int tupletCount() const { return tuplets_.count(); }
 
   // False when the module has written to the header since the host last did.
   bool HeaderIntact() const;
+  // False when the module has written past the last entry or tuplet record.
+  bool GuardsIntact() const { return entries_.GuardIntact() && tuplets_.GuardIntact(); }
+  // After a write past the arrays was reported: a later one is seen again.
+  void RestoreGuards();
 
   // count zeroed entries at index (0..entryCount), or count entries removed
   // from index. Either gives the frame a new entries array, so pointers into
@@ -50,17 +82,18 @@ class LentFrame {
   void SetTupletsOfEntry(std::uint32_t entryNumber, const std::vector<EXTUPLET>& tuplets);
 
  private:
-  void SetEntries(std::unique_ptr<EXENTRY[]> entries, int count);
+  void SetEntries(const std::vector<EXENTRY>& entries);
   void SetTuplets(const std::vector<EXTUPLET>& tuplets);
+  std::vector<EXENTRY> CopyOfEntries() const;
+  std::vector<EXTUPLET> CopyOfTuplets() const;
   void Publish();  // writes the header and remembers what was written
 
   CellAddress cell_;
+  std::size_t offset_ = 0;
   std::unique_ptr<EXTGF2005a> header_;
   EXTGF2005a published_{};
-  std::unique_ptr<EXENTRY[]> entries_;
-  int entryCount_ = 0;
-  std::unique_ptr<EXTUPLET[]> tuplets_;
-  int tupletCount_ = 0;
+  GuardedArray<EXENTRY> entries_;
+  GuardedArray<EXTUPLET> tuplets_;
 };
 
 }  // namespace host

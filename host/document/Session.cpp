@@ -22,7 +22,7 @@ EXTGF2005a* Session::Lend(std::uint16_t loadParameter, int slot, int measure, in
   const int staffId = document_.StaffAtSlot(slot);
   if (!open_ || !document_.HasCell(staffId, measure, layer)) return nullptr;
   LentFrame frame(loadParameter, CellAddress{slot, staffId, measure, layer},
-                  document_.Entries(staffId, measure, layer), document_.Tuplets(staffId, measure, layer));
+                  document_.Entries(staffId, measure, layer), document_.Tuplets(staffId, measure, layer), lendOdd_);
   EXTGF2005a* header = frame.header();
   lent_.emplace(header, Loan{std::move(frame), nextSequence_++});
   return header;
@@ -49,6 +49,11 @@ void Session::SyncLentTuplets(std::uint32_t entryNumber) {
 
 bool Session::Release(const EXTGF2005a* frame) { return lent_.erase(frame) != 0; }
 
+std::string DescribeFrame(const CellAddress& cell) {
+  return "frame of staff " + std::to_string(cell.staffId) + " (slot " + std::to_string(cell.slot) + "), measure " +
+         std::to_string(cell.measure) + ", layer " + std::to_string(cell.layer);
+}
+
 void Session::AddViolation(std::string message) { violations_.push_back(std::move(message)); }
 
 void Session::ReleaseAll(const char* when) {
@@ -57,10 +62,9 @@ void Session::ReleaseAll(const char* when) {
   std::sort(loans.begin(), loans.end(),
             [](const Loan* a, const Loan* b) { return a->sequence < b->sequence; });
   for (const Loan* loan : loans) {
-    const CellAddress& cell = loan->frame.cell();
-    AddViolation("frame of staff " + std::to_string(cell.staffId) + " (slot " + std::to_string(cell.slot) +
-                 "), measure " + std::to_string(cell.measure) + ", layer " + std::to_string(cell.layer) +
-                 " was still lent " + when);
+    const std::string frame = DescribeFrame(loan->frame.cell());
+    if (!loan->frame.GuardsIntact()) AddViolation(frame + ": the module wrote past its last record");
+    AddViolation(frame + " was still lent " + when);
   }
   lent_.clear();
 }
@@ -118,6 +122,7 @@ void Session::Reset() {
   document_ = Document();
   open_ = false;
   nextSequence_ = 0;
+  lendOdd_ = false;
   massEditDepth_ = 0;
   interfaceCalls_.clear();
   messageOutput_ = nullptr;

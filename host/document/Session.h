@@ -15,6 +15,9 @@
 
 namespace host {
 
+// "frame of staff 5 (slot 2), measure 3, layer 0", as violations name one.
+std::string DescribeFrame(const CellAddress& cell);
+
 class Session {
  public:
   static Session& Current();
@@ -31,6 +34,9 @@ class Session {
   // Lends a fresh copy of the cell at (slot, measure, layer); null, lending
   // nothing, when the open document has no such cell.
   EXTGF2005a* Lend(std::uint16_t loadParameter, int slot, int measure, int layer);
+  // Frames lent from now on have their entry and tuplet arrays at odd
+  // addresses: legal for packed records, and a module must cope.
+  void SetLendAtOddAddresses(bool odd) { lendOdd_ = odd; }
   // The bookkeeping of a lent frame; null for any other address, which is
   // never dereferenced.
   LentFrame* FindLent(const EXTGF2005a* frame);
@@ -94,7 +100,8 @@ class Session {
   void AddViolation(std::string message);
   const std::vector<std::string>& Violations() const { return violations_; }
 
-  // Records a violation for each frame still lent (in lending order) and
+  // Records a violation for each frame still lent (in lending order), and
+  // for each written past its last entry or tuplet, and
   // releases them, and one for host edits and mass edits still open; the
   // changes of open edits are put back. True when the run saw no violation
   // at all.
@@ -115,6 +122,7 @@ class Session {
   };
   std::unordered_map<const EXTGF2005a*, Loan> lent_;
   std::uint64_t nextSequence_ = 0;
+  bool lendOdd_ = false;
   std::vector<std::string> violations_;
   std::vector<RecordCall> recordCalls_;
   int massEditDepth_ = 0;

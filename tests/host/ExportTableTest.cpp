@@ -45,6 +45,27 @@ TEST_F(ExportTableTest, WithheldFunctionLooksUnexportedToTheModule) {
   EXPECT_EQ(exports().Calls(), std::vector<HostFn>{HostFn::SlotToInst});
 }
 
+// A module that bound a function before it was withheld (a real module
+// finds every name the host program exports) gets what a module gets from
+// a host that lacks it, and the call is not counted.
+TEST_F(ExportTableTest, AWithheldFunctionAnswersAsIfTheHostLackedIt) {
+  host::Session::Current().document().SetMaxLayers(7);
+  using MaxLayers = std::int32_t(QXAPI*)(std::uint32_t);
+  using SlotToInst = std::int32_t(QXAPI*)(std::int32_t, std::uint32_t, std::uint32_t);
+  const auto maxLayers = reinterpret_cast<MaxLayers>(host::ExportTable::Address(HostFn::GetMaxLayers));
+  const auto slotToInst = reinterpret_cast<SlotToInst>(host::ExportTable::Address(HostFn::SlotToInst));
+  EXPECT_EQ(maxLayers(kVersion), 7);
+  EXPECT_EQ(slotToInst(3, 0, kVersion), 3);
+  exports().Withhold(HostFn::GetMaxLayers);
+  exports().Withhold(HostFn::SlotToInst);
+  EXPECT_EQ(maxLayers(kVersion), 4);         // hosts without it have four layers
+  EXPECT_EQ(slotToInst(3, 0, kVersion), 0);  // required: the zero value
+  EXPECT_EQ(exports().CallCount(HostFn::GetMaxLayers), 1);
+  EXPECT_EQ(exports().CallCount(HostFn::SlotToInst), 1);
+  exports().Withhold(HostFn::GetMaxLayers, false);
+  EXPECT_EQ(maxLayers(kVersion), 7);
+}
+
 TEST_F(ExportTableTest, NthCallFailsWithoutReachingTheImplementation) {
   exports().FailNthCall(HostFn::SlotToInst, 2);
   EXPECT_EQ(FX_SlotToInst(3, 0, kVersion), 3);

@@ -1,4 +1,6 @@
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -227,6 +229,57 @@ TEST_F(FrameApiTest, AHeaderChangedByTheModuleIsRefusedButStillTakenBack) {
   EXPECT_EQ(api::FreeTGF(frame, kVersion), 1);
   EXPECT_EQ(session().LentFrameCount(), 0);
   EXPECT_EQ(session().Violations().size(), 3u);
+}
+
+// A record written past the end of the lent arrays (an entry appended
+// without asking for room) lands in guard bytes the host checks whenever the
+// frame comes back: reported once, the save refused, the frame still taken
+// back; reported at the end of the run for a frame never given back.
+TEST_F(FrameApiTest, AWritePastTheLastRecordIsReportedAndTheSaveRefused) {
+  const EXENTRY appended = Stored()[0];
+  EXTGF2005a* frame = LoadCell();
+  std::memcpy(frame->entries + frame->entryCount, &appended, sizeof appended);
+  EXPECT_EQ(api::SaveTGF(frame, kVersion), 0);
+  EXPECT_EQ(document().SaveCount(kStaff, kMeasure, kLayer), 0);
+  ASSERT_EQ(session().Violations().size(), 1u);
+  EXPECT_EQ(session().Violations()[0],
+            "FX_SaveTGF: the module wrote past the last record of the frame of staff 1 (slot 2), measure 2, layer 1");
+  EXPECT_EQ(api::SaveTGF(frame, kVersion), 1);  // the guard is laid again: the next write is seen anew
+  EXPECT_EQ(api::FreeTGF(frame, kVersion), 1);
+  EXPECT_EQ(session().Violations().size(), 1u);
+
+  EXTGF2005a* tuplets = LoadCell();
+  std::memset(tuplets->tuplets + tuplets->tupletCount, 0, 1);
+  EXPECT_EQ(api::FreeTGF(tuplets, kVersion), 1);
+  EXPECT_EQ(session().LentFrameCount(), 0);
+  ASSERT_EQ(session().Violations().size(), 2u);
+  EXPECT_NE(session().Violations()[1].find("FX_FreeTGF: the module wrote past"), std::string::npos);
+
+  EXTGF2005a* kept = LoadCell();
+  std::memset(kept->entries + kept->entryCount, 0, sizeof(EXENTRY));
+  EXPECT_FALSE(session().EndRun());
+  ASSERT_EQ(session().Violations().size(), 4u);
+  EXPECT_EQ(session().Violations()[2], "frame of staff 1 (slot 2), measure 2, layer 1: the module wrote past its last record");
+}
+
+// Packed records may sit at any address: lent at odd ones, a frame holds
+// the same records and works as any other.
+TEST_F(FrameApiTest, FramesLentAtOddAddressesHoldTheSameRecords) {
+  session().SetLendAtOddAddresses(true);
+  EXTGF2005a* frame = LoadCell();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(frame->entries) % 2, 1u);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(frame->tuplets) % 2, 1u);
+  EXPECT_TRUE(SameBytes(frame->entries, frame->entryCount, Stored()));
+  ASSERT_EQ(api::InsertEXENTRY(frame, 1, 2, kVersion), 1);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(frame->entries) % 2, 1u);
+  EXPECT_EQ(TupletIndexes(frame), (std::vector<int>{3, 4}));
+  frame->entries[0].notes[0].displacement = 9;
+  EXPECT_EQ(api::SaveTGF(frame, kVersion), 1);
+  EXPECT_EQ(api::FreeTGF(frame, kVersion), 1);
+  EXPECT_EQ(Stored().size(), 5u);
+  EXPECT_EQ(Stored()[0].notes[0].displacement, 9);
+  EXPECT_TRUE(session().EndRun());
 }
 
 TEST_F(FrameApiTest, InsertAndDeleteMoveTheArrayAndKeepCountsAndTupletsRight) {

@@ -1,0 +1,214 @@
+#include "host/validate/Results.h"
+
+#include <cstdio>
+#include <ostream>
+
+namespace host::validate {
+namespace {
+
+std::string Seconds(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", seconds);
+  return text;
+}
+
+std::string JsonString(const std::string& raw) {
+  const std::string text = CleanText(raw);
+  std::string json = "\"";
+  for (char c : text) {
+    switch (c) {
+      case '"': json += "\\\""; break;
+      case '\\': json += "\\\\"; break;
+      case '\n': json += "\\n"; break;
+      case '\r': json += "\\r"; break;
+      case '\t': json += "\\t"; break;
+      default: json += c;
+    }
+  }
+  return json + '"';
+}
+
+std::string Xml(const std::string& raw) {
+  const std::string text = CleanText(raw);
+  std::string xml;
+  for (char c : text) {
+    switch (c) {
+      case '<': xml += "&lt;"; break;
+      case '>': xml += "&gt;"; break;
+      case '&': xml += "&amp;"; break;
+      case '"': xml += "&quot;"; break;
+      case '\'': xml += "&apos;"; break;
+      default: xml += c;
+    }
+  }
+  return xml;
+}
+
+// Length of the UTF-8 sequence that starts at text[i]; 0 when it is not one.
+std::size_t Utf8Length(const std::string& text, std::size_t i) {
+  const auto byte = [&text](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+  const unsigned char lead = byte(i);
+  std::size_t length = 0;
+  std::uint32_t point = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, point = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, point = lead & 0x0Fu;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, point = lead & 0x07u;
+  } else {
+    return 0;
+  }
+  if (i + length > text.size()) return 0;
+  for (std::size_t k = 1; k < length; ++k) {
+    if ((byte(i + k) & 0xC0u) != 0x80u) return 0;
+    point = (point << 6) | (byte(i + k) & 0x3Fu);
+  }
+  const bool overlong = (length == 3 && point < 0x800) || (length == 4 && point < 0x10000);
+  const bool outside = point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF) || point == 0xFFFE || point == 0xFFFF;
+  return overlong || outside ? 0 : length;
+}
+
+std::string CommonDetails(const TestResult& test) {
+  std::string text;
+  if (!test.document.empty()) text += "document: " + test.document + "\n";
+  if (!test.region.empty()) text += "region: " + test.region + "\n";
+  if (!test.fault.empty()) text += "fault: " + test.fault + "\n";
+  if (!test.replay.empty()) text += "replay: " + test.replay + "\n";
+  return text;
+}
+
+}  // namespace
+
+std::string CleanText(const std::string& text) {
+  std::string clean;
+  clean.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      clean += (c >= 0x20 && c != 0x7F) || c == '\n' || c == '\t' ? static_cast<char>(c) : '?';
+      ++i;
+      continue;
+    }
+    const std::size_t length = Utf8Length(text, i);
+    if (length == 0) {
+      clean += '?';
+      ++i;
+    } else {
+      clean.append(text, i, length);
+      i += length;
+    }
+  }
+  return clean;
+}
+
+int RunSummary::Count(TestResult::Outcome outcome) const {
+  int count = 0;
+  for (const TestResult& test : tests) count += test.outcome == outcome ? 1 : 0;
+  return count;
+}
+
+const char* OutcomeName(TestResult::Outcome outcome) {
+  switch (outcome) {
+    case TestResult::Outcome::kPass: return "pass";
+    case TestResult::Outcome::kFail: return "FAIL";
+    case TestResult::Outcome::kSkip: return "skip";
+  }
+  return "?";
+}
+
+void WriteTestLines(const TestResult& test, std::ostream& out) {
+  char line[160];
+  std::snprintf(line, sizeof line, "%-4s  %-16s level %d  run %d  seed %llu  %s s", OutcomeName(test.outcome),
+                test.name.c_str(), test.level, test.run, static_cast<unsigned long long>(test.seed),
+                Seconds(test.seconds).c_str());
+  out << line;
+  if (test.outcome == TestResult::Outcome::kSkip) out << "  (" << test.skipReason << ')';
+  out << '\n';
+  if (test.outcome != TestResult::Outcome::kFail) return;
+  for (const Finding& finding : test.findings) out << "      " << finding.kind << ": " << finding.text << '\n';
+  if (!test.document.empty()) out << "      document: " << test.document << '\n';
+  if (!test.region.empty()) out << "      region: " << test.region << '\n';
+  if (!test.fault.empty()) out << "      fault: " << test.fault << '\n';
+  if (!test.replay.empty()) out << "      replay: " << test.replay << '\n';
+}
+
+void WriteTotalLine(const RunSummary& summary, std::ostream& out) {
+  out << "validate: " << summary.tests.size() << (summary.tests.size() == 1 ? " test, " : " tests, ")
+      << summary.Count(TestResult::Outcome::kPass) << " passed, " << summary.Count(TestResult::Outcome::kFail)
+      << " failed, " << summary.Count(TestResult::Outcome::kSkip) << " skipped in " << Seconds(summary.seconds)
+      << " s\n";
+}
+
+void WriteJson(const RunSummary& summary, std::ostream& out) {
+  out << "{\n  \"plugin\": " << JsonString(summary.plugin) << ",\n  \"level\": " << summary.level
+      << ",\n  \"seed\": " << summary.seed << ",\n  \"runs\": " << summary.runs << ",\n  \"timeout\": "
+      << Seconds(summary.timeout) << ",\n  \"tests\": [";
+  for (std::size_t i = 0; i < summary.tests.size(); ++i) {
+    const TestResult& test = summary.tests[i];
+    out << (i == 0 ? "\n" : ",\n") << "    {\"name\": " << JsonString(test.name) << ", \"level\": " << test.level
+        << ", \"run\": " << test.run << ", \"seed\": " << test.seed << ", \"result\": "
+        << JsonString(test.outcome == TestResult::Outcome::kPass   ? "pass"
+                      : test.outcome == TestResult::Outcome::kFail ? "fail"
+                                                                   : "skip")
+        << ", \"seconds\": " << Seconds(test.seconds);
+    out << ", \"findings\": [";
+    for (std::size_t k = 0; k < test.findings.size(); ++k) {
+      out << (k == 0 ? "" : ", ") << "{\"kind\": " << JsonString(test.findings[k].kind)
+          << ", \"text\": " << JsonString(test.findings[k].text) << '}';
+    }
+    out << "], \"notes\": [";
+    for (std::size_t k = 0; k < test.notes.size(); ++k) out << (k == 0 ? "" : ", ") << JsonString(test.notes[k]);
+    out << ']';
+    const std::pair<const char*, const std::string*> fields[] = {
+        {"document", &test.document}, {"region", &test.region},         {"fault", &test.fault},
+        {"skipped", &test.skipReason}, {"stderr", &test.errorOutput}, {"replay", &test.replay}};
+    for (const auto& [key, value] : fields) {
+      if (!value->empty()) out << ", \"" << key << "\": " << JsonString(*value);
+    }
+    out << '}';
+  }
+  out << (summary.tests.empty() ? "" : "\n  ") << "],\n  \"total\": {\"tests\": " << summary.tests.size()
+      << ", \"passed\": " << summary.Count(TestResult::Outcome::kPass)
+      << ", \"failed\": " << summary.Count(TestResult::Outcome::kFail)
+      << ", \"skipped\": " << summary.Count(TestResult::Outcome::kSkip) << ", \"seconds\": " << Seconds(summary.seconds)
+      << "}\n}\n";
+}
+
+void WriteJUnit(const RunSummary& summary, std::ostream& out) {
+  const std::string counts = " tests=\"" + std::to_string(summary.tests.size()) + "\" failures=\"" +
+                             std::to_string(summary.Count(TestResult::Outcome::kFail)) + "\" errors=\"0\" skipped=\"" +
+                             std::to_string(summary.Count(TestResult::Outcome::kSkip)) + "\" time=\"" +
+                             Seconds(summary.seconds) + "\"";
+  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"quavix-host validate\"" << counts << ">\n"
+      << "  <testsuite name=\"" << Xml(summary.plugin) << "\"" << counts << ">\n"
+      << "    <properties>\n      <property name=\"level\" value=\"" << summary.level << "\"/>\n"
+      << "      <property name=\"seed\" value=\"" << summary.seed << "\"/>\n"
+      << "      <property name=\"runs\" value=\"" << summary.runs << "\"/>\n    </properties>\n";
+  for (const TestResult& test : summary.tests) {
+    out << "    <testcase classname=\"level " << test.level << "\" name=\"" << Xml(test.name) << " (run " << test.run
+        << ", seed " << test.seed << ")\" time=\"" << Seconds(test.seconds) << "\"";
+    if (test.outcome == TestResult::Outcome::kPass) {
+      out << "/>\n";
+      continue;
+    }
+    out << ">\n";
+    if (test.outcome == TestResult::Outcome::kSkip) {
+      out << "      <skipped message=\"" << Xml(test.skipReason) << "\"/>\n";
+    } else {
+      std::string message, body;
+      for (const Finding& finding : test.findings) {
+        if (message.empty()) message = finding.kind + ": " + finding.text;
+        body += finding.kind + ": " + finding.text + "\n";
+      }
+      out << "      <failure message=\"" << Xml(message) << "\" type=\""
+          << Xml(test.findings.empty() ? "finding" : test.findings.front().kind) << "\">" << Xml(body + CommonDetails(test))
+          << "</failure>\n";
+      if (!test.errorOutput.empty()) out << "      <system-err>" << Xml(test.errorOutput) << "</system-err>\n";
+    }
+    out << "    </testcase>\n";
+  }
+  out << "  </testsuite>\n</testsuites>\n";
+}
+
+}  // namespace host::validate
