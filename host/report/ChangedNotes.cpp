@@ -45,31 +45,46 @@ std::vector<std::string> Sorted(std::vector<std::string> pitches) {
   return pitches;
 }
 
-using CellPosition = std::tuple<int, int, int, int>;  // measure, staff, layer, position
+using Place = std::tuple<int, int, int>;  // measure, staff, position
+
+// The voice a layer of a staff was read from; empty when there is none.
+const std::string& VoiceOf(const ImportedScore& score, int staffId, int layer) {
+  static const std::string none;
+  if (staffId < 1 || staffId > static_cast<int>(score.staves.size())) return none;
+  const std::vector<std::string>& voices = score.staves[static_cast<std::size_t>(staffId - 1)].voices;
+  return layer >= 0 && layer < static_cast<int>(voices.size()) ? voices[static_cast<std::size_t>(layer)] : none;
+}
 
 // The entries of a score by where they are.
 class EntryIndex {
  public:
-  explicit EntryIndex(const ImportedScore& score) {
+  explicit EntryIndex(const ImportedScore& score) : score_(score) {
     for (const EntryOrigin& origin : score.origins)
-      entries_[{origin.measure, origin.staffId, origin.layer, origin.position}].push_back(&origin);
+      entries_[{origin.measure, origin.staffId, origin.position}].push_back(&origin);
   }
 
-  // The entry there with these pitches (in this order, or in any when
-  // `anyOrder`); the only entry there when none has them.
-  const EntryOrigin* Find(const EntryChange& change, const std::vector<std::string>& pitches, bool anyOrder) const {
-    const auto found = entries_.find({change.measure, change.staffId, change.layer, change.position});
+  // The entry at the change's place, in a voice `inVoice` accepts, with
+  // these pitches (in this order, or in any when `anyOrder`); the only such
+  // entry there when none has them.
+  template <typename VoiceTest>
+  const EntryOrigin* Find(const EntryChange& change, const std::vector<std::string>& pitches, bool anyOrder,
+                          VoiceTest inVoice) const {
+    const auto found = entries_.find({change.measure, change.staffId, change.position});
     if (found == entries_.end()) return nullptr;
     const std::vector<std::string> wanted = anyOrder ? Sorted(pitches) : pitches;
+    std::vector<const EntryOrigin*> candidates;
     for (const EntryOrigin* origin : found->second) {
+      if (!inVoice(VoiceOf(score_, origin->staffId, origin->layer))) continue;
       const std::vector<std::string> has = PitchesOf(*origin);
       if ((anyOrder ? Sorted(has) : has) == wanted) return origin;
+      candidates.push_back(origin);
     }
-    return found->second.size() == 1 ? found->second.front() : nullptr;
+    return candidates.size() == 1 ? candidates.front() : nullptr;
   }
 
  private:
-  std::map<CellPosition, std::vector<const EntryOrigin*>> entries_;
+  const ImportedScore& score_;
+  std::map<Place, std::vector<const EntryOrigin*>> entries_;
 };
 
 // The elements at the places; a rest is its one element.
@@ -109,10 +124,22 @@ std::vector<MarkedChange> MarkChanges(const ImportedScore& input, const Imported
   for (const EntryChange& change : changes) {
     MarkedChange& mark = marked.emplace_back();
     mark.change = &change;
+    // Layers are numbered by the order voices first appear on the staff, so
+    // a voice written into the score can take another layer when it is read
+    // back: the written entry is found by its voice instead. A layer the
+    // score did not have got a voice the score did not have.
+    if (change.staffId < 1 || change.staffId > static_cast<int>(input.staves.size())) continue;
+    const std::vector<std::string>& known = input.staves[static_cast<std::size_t>(change.staffId - 1)].voices;
+    const std::string& voice = VoiceOf(input, change.staffId, change.layer);
+    const auto inputVoices = [&](const std::string& name) { return !voice.empty() && name == voice; };
+    const auto outputVoices = [&](const std::string& name) {
+      if (!voice.empty()) return name == voice;
+      return std::find(known.begin(), known.end(), name) == known.end();
+    };
     const EntryOrigin* before =
-        change.kind == EntryChange::Kind::kAdded ? nullptr : read.Find(change, change.before, false);
+        change.kind == EntryChange::Kind::kAdded ? nullptr : read.Find(change, change.before, false, inputVoices);
     const EntryOrigin* after =
-        change.kind == EntryChange::Kind::kRemoved ? nullptr : written.Find(change, change.after, true);
+        change.kind == EntryChange::Kind::kRemoved ? nullptr : written.Find(change, change.after, true, outputVoices);
     const ChangedPlaces places = ChangedNotes(before ? PitchesOf(*before) : std::vector<std::string>{},
                                               after ? PitchesOf(*after) : std::vector<std::string>{});
     if (before != nullptr) mark.before = Elements(*before, places.before);

@@ -34,9 +34,10 @@ struct MarkedChange {
   std::vector<pugi::xml_node> after;
 };
 
-// One per change, in the same order. An entry is found by its cell and
-// position, and among entries there (a grace note and the note it leads to)
-// by its pitches.
+// One per change, in the same order. An entry is found by its staff,
+// measure, position and voice (a layer written into the score may read back
+// as another), and among entries there (a grace note and the note it leads
+// to) by its pitches.
 std::vector<MarkedChange> MarkChanges(const musicxml::ImportedScore& input, const musicxml::ImportedScore& output,
                                       const std::vector<musicxml::EntryChange>& changes);
 
