@@ -13,7 +13,8 @@ using musicxml::EntryOrigin;
 using musicxml::ImportedScore;
 
 // The places of `from` whose pitch `other` does not have, counting repeats.
-std::vector<std::size_t> Missing(const std::vector<std::string>& from, const std::vector<std::string>& other) {
+std::vector<std::size_t> Missing(const std::vector<std::string>& from,
+                                 const std::vector<std::string>& other) {
   std::map<std::string, int> available;
   for (const std::string& pitch : other) ++available[pitch];
   std::vector<std::size_t> places;
@@ -36,7 +37,8 @@ std::vector<std::size_t> All(std::size_t count) {
 
 std::vector<std::string> PitchesOf(const EntryOrigin& origin) {
   std::vector<std::string> pitches;
-  for (const musicxml::WrittenPitch& pitch : origin.pitches) pitches.push_back(musicxml::ScientificPitch(pitch));
+  for (const musicxml::WrittenPitch& pitch : origin.pitches)
+    pitches.push_back(musicxml::ScientificPitch(pitch));
   return pitches;
 }
 
@@ -52,7 +54,8 @@ const std::string& VoiceOf(const ImportedScore& score, int staffId, int layer) {
   static const std::string none;
   if (staffId < 1 || staffId > static_cast<int>(score.staves.size())) return none;
   const std::vector<std::string>& voices = score.staves[static_cast<std::size_t>(staffId - 1)].voices;
-  return layer >= 0 && layer < static_cast<int>(voices.size()) ? voices[static_cast<std::size_t>(layer)] : none;
+  return layer >= 0 && layer < static_cast<int>(voices.size()) ? voices[static_cast<std::size_t>(layer)]
+                                                               : none;
 }
 
 // The entries of a score by where they are.
@@ -136,10 +139,12 @@ std::vector<MarkedChange> MarkChanges(const ImportedScore& input, const Imported
       if (!voice.empty()) return name == voice;
       return std::find(known.begin(), known.end(), name) == known.end();
     };
-    const EntryOrigin* before =
-        change.kind == EntryChange::Kind::kAdded ? nullptr : read.Find(change, change.before, false, inputVoices);
-    const EntryOrigin* after =
-        change.kind == EntryChange::Kind::kRemoved ? nullptr : written.Find(change, change.after, true, outputVoices);
+    const EntryOrigin* before = change.kind == EntryChange::Kind::kAdded
+                                    ? nullptr
+                                    : read.Find(change, change.before, false, inputVoices);
+    const EntryOrigin* after = change.kind == EntryChange::Kind::kRemoved
+                                   ? nullptr
+                                   : written.Find(change, change.after, true, outputVoices);
     const ChangedPlaces places = ChangedNotes(before ? PitchesOf(*before) : std::vector<std::string>{},
                                               after ? PitchesOf(*after) : std::vector<std::string>{});
     if (before != nullptr) mark.before = Elements(*before, places.before);

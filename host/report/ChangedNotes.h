@@ -38,7 +38,8 @@ struct MarkedChange {
 // measure, position and voice (a layer written into the score may read back
 // as another), and among entries there (a grace note and the note it leads
 // to) by its pitches.
-std::vector<MarkedChange> MarkChanges(const musicxml::ImportedScore& input, const musicxml::ImportedScore& output,
+std::vector<MarkedChange> MarkChanges(const musicxml::ImportedScore& input,
+                                      const musicxml::ImportedScore& output,
                                       const std::vector<musicxml::EntryChange>& changes);
 
 }  // namespace host::report

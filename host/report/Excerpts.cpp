@@ -4,11 +4,13 @@
 #include <cstring>
 #include <map>
 #include <sstream>
+#include <string_view>
 #include <utility>
 
 namespace host::report {
 
-std::vector<PlannedExcerpt> PlanExcerpts(std::vector<int> changed, int measureCount, const ExcerptPlan& plan) {
+std::vector<PlannedExcerpt> PlanExcerpts(std::vector<int> changed, int measureCount,
+                                         const ExcerptPlan& plan) {
   std::sort(changed.begin(), changed.end());
   changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
   std::erase_if(changed, [&](int measure) { return measure < 1 || measure > measureCount; });
@@ -27,13 +29,15 @@ std::vector<PlannedExcerpt> PlanExcerpts(std::vector<int> changed, int measureCo
       // Cut: the excerpt before ends where this one begins.
       excerpts.back().shown.last = measure - 1;
     } else {
-      if (!excerpts.empty()) excerpts.back().shown.last = std::min(measureCount, excerpts.back().changed.last + context);
+      if (!excerpts.empty())
+        excerpts.back().shown.last = std::min(measureCount, excerpts.back().changed.last + context);
       runStart = excerpts.size();
     }
     const int shownFirst = excerpts.size() == runStart ? std::max(1, measure - context) : measure;
     excerpts.push_back({{measure, measure}, {shownFirst, measure}});
   }
-  if (!excerpts.empty()) excerpts.back().shown.last = std::min(measureCount, excerpts.back().changed.last + context);
+  if (!excerpts.empty())
+    excerpts.back().shown.last = std::min(measureCount, excerpts.back().changed.last + context);
   return excerpts;
 }
 
@@ -59,7 +63,8 @@ bool IsBlank(const char* text) {
 void Prune(pugi::xml_node element) {
   element.remove_attribute("color");
   bool hasElements = false;
-  for (const pugi::xml_node& child : element.children()) hasElements = hasElements || child.type() == pugi::node_element;
+  for (const pugi::xml_node& child : element.children())
+    hasElements = hasElements || child.type() == pugi::node_element;
   for (pugi::xml_node child = element.first_child(); child;) {
     const pugi::xml_node next = child.next_sibling();
     const pugi::xml_node_type type = child.type();
@@ -92,16 +97,26 @@ struct ExcerptMaker::PartState {
 
   void Absorb(const pugi::xml_node& attributes) {
     for (const pugi::xml_node& child : attributes.children()) {
-      const char* name = child.name();
-      if (std::strcmp(name, "divisions") == 0) divisions = child;
-      else if (std::strcmp(name, "staves") == 0) staves = child;
-      else if (std::strcmp(name, "part-symbol") == 0) partSymbol = child;
-      else if (std::strcmp(name, "instruments") == 0) instruments = child;
-      else if (std::strcmp(name, "key") == 0) Keep(keys, child, "");
-      else if (std::strcmp(name, "time") == 0) Keep(times, child, "");
-      else if (std::strcmp(name, "clef") == 0) Keep(clefs, child, "1");  // a clef without a number is staff 1's
-      else if (std::strcmp(name, "staff-details") == 0) Keep(details, child, "");
-      else if (std::strcmp(name, "transpose") == 0) Keep(transposes, child, "");
+      const std::string_view name = child.name();
+      if (name == "divisions") {
+        divisions = child;
+      } else if (name == "staves") {
+        staves = child;
+      } else if (name == "part-symbol") {
+        partSymbol = child;
+      } else if (name == "instruments") {
+        instruments = child;
+      } else if (name == "key") {
+        Keep(keys, child, "");
+      } else if (name == "time") {
+        Keep(times, child, "");
+      } else if (name == "clef") {
+        Keep(clefs, child, "1");  // a clef without a number is staff 1's
+      } else if (name == "staff-details") {
+        Keep(details, child, "");
+      } else if (name == "transpose") {
+        Keep(transposes, child, "");
+      }
     }
   }
 
@@ -163,7 +178,8 @@ std::string ExcerptMaker::Make(const MeasureSpan& span, const NoteSet& marked, c
   declaration.append_attribute("version") = "1.0";
   declaration.append_attribute("encoding") = "UTF-8";
   pugi::xml_node out = doc.append_child("score-partwise");
-  if (const pugi::xml_attribute version = root_.attribute("version")) out.append_attribute("version") = version.value();
+  if (const pugi::xml_attribute version = root_.attribute("version"))
+    out.append_attribute("version") = version.value();
   if (const pugi::xml_node list = root_.child("part-list")) Prune(out.append_copy(list));
 
   std::vector<pugi::xml_node> toColour;
@@ -174,7 +190,8 @@ std::string ExcerptMaker::Make(const MeasureSpan& span, const NoteSet& marked, c
     pugi::xml_node part = out.append_child("part");
     for (const pugi::xml_attribute& attribute : sourcePart.attributes())
       part.append_attribute(attribute.name()) = attribute.value();
-    for (int number = span.first; number <= span.last && number <= static_cast<int>(measures.size()); ++number) {
+    for (int number = span.first; number <= span.last && number <= static_cast<int>(measures.size());
+         ++number) {
       const pugi::xml_node source = measures[static_cast<std::size_t>(number - 1)];
       pugi::xml_node measure = part.append_copy(source);
       // The copy has the source's children in the same order.
@@ -182,7 +199,8 @@ std::string ExcerptMaker::Make(const MeasureSpan& span, const NoteSet& marked, c
            from = from.next_sibling(), to = to.next_sibling()) {
         if (marked.count(from.internal_object()) != 0) toColour.push_back(to);
       }
-      for (pugi::xml_node print = measure.child("print"); print; print = measure.child("print")) measure.remove_child(print);
+      for (pugi::xml_node print = measure.child("print"); print; print = measure.child("print"))
+        measure.remove_child(print);
       if (number == span.first) {
         // The attributes that open the measure join those in force, and all
         // go into one element at its start.

@@ -43,7 +43,9 @@ fs::path FolderPath(const std::string& directory) {
   return path;
 }
 
-fs::path ParentOf(const fs::path& path) { return path.has_parent_path() ? path.parent_path() : fs::path("."); }
+fs::path ParentOf(const fs::path& path) {
+  return path.has_parent_path() ? path.parent_path() : fs::path(".");
+}
 
 // A folder a report may be written to: none yet, an empty one, or one that
 // holds an earlier report and nothing else, which is replaced.
@@ -77,8 +79,9 @@ bool MayReplace(const fs::path& folder, std::string& why) {
 
 // A value as a shell would need it quoted to give it back.
 std::string ShellWord(const std::string& word) {
-  if (!word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_./:=,+@%") ==
-                           std::string::npos)
+  if (!word.empty() &&
+      word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_./:=,+@%") ==
+          std::string::npos)
     return word;
   std::string quoted = "'";
   for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -105,7 +108,8 @@ void Describe(const CLI::App& invoke, ReportOptions& options) {
       options.commandLine += " " + name;
       continue;
     }
-    for (const std::string& value : option->results()) options.commandLine += " " + name + " " + ShellWord(value);
+    for (const std::string& value : option->results())
+      options.commandLine += " " + name + " " + ShellWord(value);
   }
   options.commandLine += positional;
 
@@ -113,7 +117,8 @@ void Describe(const CLI::App& invoke, ReportOptions& options) {
   if (options.plugin.empty()) options.plugin = DefaultPluginPath();
   options.input = Given(invoke, "INPUT");
   options.output = Given(invoke, "-o");
-  options.quiet = invoke.get_option_no_throw("--quiet") != nullptr && invoke.get_option("--quiet")->count() > 0;
+  options.quiet =
+      invoke.get_option_no_throw("--quiet") != nullptr && invoke.get_option("--quiet")->count() > 0;
 
   const std::string measures = Given(invoke, "--measures");
   const std::string staves = Given(invoke, "--staves");
@@ -135,7 +140,8 @@ void Prepare(const CLI::App& invoke, ReportOptions& options) {
   std::error_code error;
   if (options.toolkit.empty() || !fs::is_regular_file(options.toolkit, error)) {
     throw CLI::ValidationError(
-        "--verovio", "the engraver's toolkit file " + (options.toolkit.empty() ? std::string("(none configured)") : options.toolkit) +
+        "--verovio", "the engraver's toolkit file " +
+                         (options.toolkit.empty() ? std::string("(none configured)") : options.toolkit) +
                          " was not found; scripts/install-deps installs it, or name it with --verovio");
   }
   std::string why;
@@ -165,8 +171,9 @@ std::string MeasureLabel(const ExcerptMaker& maker, int measure) {
 }
 
 std::string SpanTitle(const ExcerptMaker& maker, const MeasureSpan& span) {
-  std::string title = span.first == span.last ? "Measure " + std::to_string(span.first)
-                                              : "Measures " + std::to_string(span.first) + "–" + std::to_string(span.last);
+  std::string title = span.first == span.last
+                          ? "Measure " + std::to_string(span.first)
+                          : "Measures " + std::to_string(span.first) + "–" + std::to_string(span.last);
   const std::string first = maker.MeasureNumber(span.first), last = maker.MeasureNumber(span.last);
   if (first != std::to_string(span.first) || last != std::to_string(span.last)) {
     title += " (numbered " + first + (span.first == span.last ? "" : "–" + last) + ")";
@@ -201,7 +208,8 @@ void WriteFolder(const fs::path& folder, const std::string& page, const std::str
   std::error_code error;
   fs::remove_all(staging, error);
   try {
-    if (!fs::create_directory(staging, error)) Fail(staging.string(), "cannot make the folder: " + error.message());
+    if (!fs::create_directory(staging, error))
+      Fail(staging.string(), "cannot make the folder: " + error.message());
     WriteFile(staging / kPageFileName, page);
     if (!fs::copy_file(toolkit, staging / kToolkitFileName, fs::copy_options::overwrite_existing, error))
       Fail(toolkit, "cannot copy the engraver's toolkit into the report: " + error.message());
@@ -232,7 +240,9 @@ void AddReportOptions(CLI::App& invoke, ReportOptions& options) {
       invoke
           .add_option("--report", options.directory,
                       "Also write a before-and-after notation report into this folder (open DIR/index.html)")
-          ->check([](const std::string& text) { return text.empty() ? std::string("a folder name") : std::string(); });
+          ->check([](const std::string& text) {
+            return text.empty() ? std::string("a folder name") : std::string();
+          });
   invoke
       .add_option("--verovio", options.toolkit,
                   "The engraver's toolkit file for the report (default: " +
@@ -263,7 +273,8 @@ void WriteReport(const ReportOptions& options, const ImportedScore& input, const
 
   std::vector<int> changedMeasures;
   for (const EntryChange& change : written.changes) changedMeasures.push_back(change.measure);
-  const std::vector<PlannedExcerpt> planned = PlanExcerpts(changedMeasures, before.MeasureCount(), options.plan);
+  const std::vector<PlannedExcerpt> planned =
+      PlanExcerpts(changedMeasures, before.MeasureCount(), options.plan);
   // The excerpt of each change, from 1; 0 when it is left out.
   std::vector<int> excerptOf(written.changes.size(), 0);
   std::vector<int> rowsIn(planned.size(), 0);
@@ -272,7 +283,8 @@ void WriteReport(const ReportOptions& options, const ImportedScore& input, const
     for (std::size_t e = 0; e < planned.size(); ++e) {
       if (measure >= planned[e].changed.first && measure <= planned[e].changed.last) {
         ++rowsIn[e];
-        if (e < static_cast<std::size_t>(std::max(0, options.maxExcerpts))) excerptOf[i] = static_cast<int>(e) + 1;
+        if (e < static_cast<std::size_t>(std::max(0, options.maxExcerpts)))
+          excerptOf[i] = static_cast<int>(e) + 1;
         break;
       }
     }
@@ -306,7 +318,8 @@ void WriteReport(const ReportOptions& options, const ImportedScore& input, const
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
     const EntryChange& x = written.changes[a];
     const EntryChange& y = written.changes[b];
-    return std::tie(x.measure, x.staffId, x.layer, x.position) < std::tie(y.measure, y.staffId, y.layer, y.position);
+    return std::tie(x.measure, x.staffId, x.layer, x.position) <
+           std::tie(y.measure, y.staffId, y.layer, y.position);
   });
   std::size_t added = 0, removed = 0;
   for (std::size_t i : order) {

@@ -171,12 +171,23 @@ std::string EscapeHtml(const std::string& text) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -188,21 +199,36 @@ std::string JsString(const std::string& text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       // "</script>" and "<!--" must not appear in a script element.
-      case '<': out += "\\u003C"; break;
-      case '>': out += "\\u003E"; break;
+      case '<':
+        out += "\\u003C";
+        break;
+      case '>':
+        out += "\\u003E";
+        break;
       default:
         if (c < 0x20 || c == 0x7F) {
           char escaped[8];
           std::snprintf(escaped, sizeof escaped, "\\u%04X", c);
           out += escaped;
         } else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-                   (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
+                   (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
+                    static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
           // U+2028 and U+2029 end lines in older JavaScript.
           out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
           i += 2;
@@ -220,7 +246,8 @@ std::string RenderPage(const PageContent& content) {
       << "<meta http-equiv=\"Content-Security-Policy\" content=\"" << kContentPolicy << "\">\n"
       << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
       << "<title>" << EscapeHtml(content.title) << "</title>\n<style>" << kStyle << "</style>\n</head>\n"
-      << "<body data-state=\"loading\" data-errors=\"0\" data-excerpts=\"" << content.excerpts.size() << "\">\n"
+      << "<body data-state=\"loading\" data-errors=\"0\" data-excerpts=\"" << content.excerpts.size()
+      << "\">\n"
       << "<section id=\"errors\" hidden><h2>Errors</h2><ul></ul></section>\n"
       << "<script>" << kErrorScript << "</script>\n"
       << "<header>\n<h1>" << EscapeHtml(content.title) << "</h1>\n<dl class=\"facts\">\n";
@@ -246,8 +273,9 @@ std::string RenderPage(const PageContent& content) {
     out << "</article>\n";
   }
   if (content.excerptsLeftOut > 0) {
-    out << "<p class=\"left-out\" id=\"left-out\">" << Plural(content.excerptsLeftOut, "more excerpt", "more excerpts")
-        << " (" << Plural(content.rowsLeftOut, "changed entry", "changed entries")
+    out << "<p class=\"left-out\" id=\"left-out\">"
+        << Plural(content.excerptsLeftOut, "more excerpt", "more excerpts") << " ("
+        << Plural(content.rowsLeftOut, "changed entry", "changed entries")
         << ") were left out: a report engraves at most " << content.maxExcerpts
         << " (--max-excerpts). Their entries are in the table below.</p>\n";
   }
@@ -263,7 +291,8 @@ std::string RenderPage(const PageContent& content) {
     for (const PageRow& row : content.rows) {
       ++number;
       const std::string link = "#excerpt-" + std::to_string(row.excerpt);
-      out << "<tr id=\"change-" << number << "\" data-excerpt=\"" << row.excerpt << "\"><td class=\"number\">";
+      out << "<tr id=\"change-" << number << "\" data-excerpt=\"" << row.excerpt
+          << "\"><td class=\"number\">";
       if (row.excerpt > 0) {
         out << "<a href=\"" << link << "\">" << EscapeHtml(row.measure) << "</a>";
       } else {
@@ -271,7 +300,8 @@ std::string RenderPage(const PageContent& content) {
       }
       out << "</td><td>" << EscapeHtml(row.staff) << "</td><td class=\"number\">" << EscapeHtml(row.layer)
           << "</td><td class=\"number\">" << EscapeHtml(row.position) << "</td><td class=\"before\">"
-          << EscapeHtml(row.before) << "</td><td>→</td><td class=\"after\">" << EscapeHtml(row.after) << "</td><td>";
+          << EscapeHtml(row.before) << "</td><td>→</td><td class=\"after\">" << EscapeHtml(row.after)
+          << "</td><td>";
       if (row.excerpt > 0) {
         out << "<a href=\"" << link << "\">" << row.excerpt << "</a>";
       } else {
@@ -290,8 +320,8 @@ std::string RenderPage(const PageContent& content) {
 
   out << "<script>\nwindow.qxExcerpts = [\n";
   for (const PageExcerpt& excerpt : content.excerpts) {
-    out << "{id: " << excerpt.id << ",\nbefore: " << JsString(excerpt.before) << ",\nafter: " << JsString(excerpt.after)
-        << "},\n";
+    out << "{id: " << excerpt.id << ",\nbefore: " << JsString(excerpt.before)
+        << ",\nafter: " << JsString(excerpt.after) << "},\n";
   }
   out << "];\n</script>\n"
       << "<script src=\"" << kToolkitFileName << "\"></script>\n"

@@ -131,7 +131,8 @@ TEST(ChangedNotesTest, ColoursTheNotesThatChanged) {
 // The host measure a <note> element is in: its measure's place in its part.
 int MeasureOf(const pugi::xml_node& note) {
   int number = 0;
-  for (pugi::xml_node measure = note.parent(); measure; measure = measure.previous_sibling("measure")) ++number;
+  for (pugi::xml_node measure = note.parent(); measure; measure = measure.previous_sibling("measure"))
+    ++number;
   return number;
 }
 
@@ -160,12 +161,14 @@ TEST(MarkChangesTest, EveryChangeOfEveryCorpusScoreIsFoundOnItsSides) {
       }
       ImportedScore reread;
       ReadMusicXml(written.text, "out", reread);
-      const std::vector<host::report::MarkedChange> marks = host::report::MarkChanges(score, reread, written.changes);
+      const std::vector<host::report::MarkedChange> marks =
+          host::report::MarkChanges(score, reread, written.changes);
       ASSERT_EQ(marks.size(), written.changes.size());
       for (const host::report::MarkedChange& mark : marks) {
         const EntryChange& change = *mark.change;
-        SCOPED_TRACE("measure " + std::to_string(change.measure) + ", staff " + std::to_string(change.staffId) +
-                     ", layer " + std::to_string(change.layer) + ", position " + std::to_string(change.position));
+        SCOPED_TRACE("measure " + std::to_string(change.measure) + ", staff " +
+                     std::to_string(change.staffId) + ", layer " + std::to_string(change.layer) +
+                     ", position " + std::to_string(change.position));
         EXPECT_EQ(mark.before.empty(), change.kind == EntryChange::Kind::kAdded);
         EXPECT_EQ(mark.after.empty(), change.kind == EntryChange::Kind::kRemoved);
         for (const pugi::xml_node& note : mark.before) {
@@ -195,7 +198,8 @@ Entries EntriesOf(const ImportedScore& score, int first, int last) {
     std::vector<std::string> pitches;
     for (const auto& pitch : origin.pitches) pitches.push_back(host::musicxml::ScientificPitch(pitch));
     std::sort(pitches.begin(), pitches.end());
-    entries[{origin.measure - first + 1, origin.staffId}].emplace_back(origin.position, origin.duration, pitches);
+    entries[{origin.measure - first + 1, origin.staffId}].emplace_back(origin.position, origin.duration,
+                                                                       pitches);
   }
   for (auto& [cell, list] : entries) std::sort(list.begin(), list.end());
   return entries;
@@ -289,7 +293,8 @@ TEST(ExcerptMakerTest, OpensWithTheAttributesInForceAndColoursOnlyTheMarkedNotes
   EXPECT_STREQ(attributes.child("clef").child("sign").child_value(), "C");
   EXPECT_STREQ(attributes.child("transpose").child("chromatic").child_value(), "-2");
 
-  const pugi::xml_node cello = root.find_child_by_attribute("part", "id", "P2").child("measure").child("attributes");
+  const pugi::xml_node cello =
+      root.find_child_by_attribute("part", "id", "P2").child("measure").child("attributes");
   EXPECT_STREQ(cello.child("divisions").child_value(), "1");
   EXPECT_STREQ(cello.child("clef").child("sign").child_value(), "F");
   EXPECT_STREQ(cello.child("time").child("beats").child_value(), "3");
@@ -317,7 +322,8 @@ TEST(ExcerptMakerTest, ExcerptsOfEveryCorpusScoreReadBackAsTheirMeasures) {
     const MeasureSpan span{std::max(1, measures / 2), std::min(measures, measures / 2 + 2)};
     host::report::NoteSet marked;
     for (const host::musicxml::EntryOrigin& origin : score.origins) {
-      if (origin.measure == span.first && !origin.notes.empty()) marked.insert(origin.notes.back().internal_object());
+      if (origin.measure == span.first && !origin.notes.empty())
+        marked.insert(origin.notes.back().internal_object());
     }
     ExcerptMaker maker(score.xml);
     const std::string text = maker.Make(span, marked, "#C62828");
