@@ -102,10 +102,32 @@ constexpr const char* kEngraveScript = R"js(
                     element: document.getElementById("engraving-" + excerpt.id + "-" + side) });
       });
     });
-    var next = 0;
+    // Excerpts in view (or about to be) go first: a reader who follows a
+    // row's link down a long report need not wait for all above it.
+    var inView = {};
+    var observer = null;
+    if (typeof IntersectionObserver === "function") {
+      observer = new IntersectionObserver(function (entries) {
+        entries.forEach(function (entry) {
+          inView[entry.target.getAttribute("data-excerpt")] = entry.isIntersecting;
+        });
+      }, { rootMargin: "800px 0px" });
+      jobs.forEach(function (job) { observer.observe(job.element); });
+    }
+    var pending = jobs.slice();
+    function take() {
+      for (var i = 0; i < pending.length; ++i) {
+        if (inView[String(pending[i].id)]) return pending.splice(i, 1)[0];
+      }
+      return pending.shift();
+    }
     function step() {
-      if (next >= jobs.length) { finish(); return; }
-      var job = jobs[next++];
+      if (pending.length === 0) {
+        if (observer) observer.disconnect();
+        finish();
+        return;
+      }
+      var job = take();
       try {
         engrave(toolkit, job);
       } catch (error) {
@@ -117,7 +139,8 @@ constexpr const char* kEngraveScript = R"js(
     step();
   }
   function engrave(toolkit, job) {
-    var width = Math.max(480, job.element.clientWidth || 0);
+    // A little narrower than the space: the engraver rounds its width up.
+    var width = Math.max(480, (job.element.clientWidth || 0) - 4);
     toolkit.setOptions({
       scale: SCALE, pageWidth: Math.min(100000, Math.round(width * 100 / SCALE)), pageHeight: 60000,
       adjustPageHeight: true, breaks: "auto", condense: "none", header: "none", footer: "none",

@@ -14,16 +14,16 @@ test sees every request the page makes and every error it logs.
 
 Usage: check-report-browser.py HOST DROP2NDS CORPUS-DIR
 """
-import fcntl
 import json
 import os
-import select
 import shutil
 import subprocess
 import sys
 import tempfile
-import time
 from xml.sax.saxutils import escape
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+from chromium_pipe import Browser, wait_until_engraved  # noqa: E402
 
 HOST, DROP2NDS, CORPUS = sys.argv[1:4]
 # Scores with several parts, staves and voices in which Drop 2nds finds
@@ -44,103 +44,6 @@ def check(condition, message):
     if not condition:
         failures.append(message)
     return condition
-
-
-class Browser:
-    """Headless Chromium over --remote-debugging-pipe: commands go in on its
-    file descriptor 3 and answers and events come out on 4, each a JSON
-    message ended by a NUL."""
-
-    def __init__(self, profile):
-        chromium = shutil.which("chromium")
-        if chromium is None:
-            sys.exit("FAIL: chromium is not installed (scripts/install-deps installs it)")
-        to_browser = os.pipe()
-        from_browser = os.pipe()
-        # Out of the way of 3 and 4, where the browser wants them.
-        self._in = [fcntl.fcntl(fd, fcntl.F_DUPFD_CLOEXEC, 10) for fd in to_browser]
-        self._out = [fcntl.fcntl(fd, fcntl.F_DUPFD_CLOEXEC, 10) for fd in from_browser]
-        for fd in to_browser + from_browser:
-            os.close(fd)
-        child_read, child_write = self._in[0], self._out[1]
-
-        def give_pipes():
-            os.dup2(child_read, 3)
-            os.dup2(child_write, 4)
-
-        self.process = subprocess.Popen(
-            [chromium, "--headless", "--no-sandbox", "--disable-gpu", "--remote-debugging-pipe",
-             "--user-data-dir=" + profile, "--no-first-run", "--no-default-browser-check",
-             "--disable-background-networking", "--disable-component-update", "--disable-sync",
-             # No name resolves and every connection goes to a closed port.
-             "--host-resolver-rules=MAP * ~NOTFOUND", "--proxy-server=127.0.0.1:9",
-             "--window-size=1280,1000", "about:blank"],
-            preexec_fn=give_pipes, close_fds=False, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(child_read)
-        os.close(child_write)
-        self._buffer = b""
-        self._next_id = 0
-        self.events = []
-        self.session = None
-
-    def close(self):
-        try:
-            self.send("Browser.close", timeout=10)
-        except RuntimeError:
-            pass
-        try:
-            self.process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
-        os.close(self._in[1])
-        os.close(self._out[0])
-
-    def _read_message(self, deadline):
-        while b"\0" not in self._buffer:
-            left = deadline - time.monotonic()
-            if left <= 0:
-                return None
-            ready, _, _ = select.select([self._out[0]], [], [], left)
-            if not ready:
-                return None
-            chunk = os.read(self._out[0], 1 << 20)
-            if not chunk:
-                raise RuntimeError("the browser closed its end of the pipe")
-            self._buffer += chunk
-        message, self._buffer = self._buffer.split(b"\0", 1)
-        return json.loads(message)
-
-    def send(self, method, params=None, session=True, timeout=30):
-        self._next_id += 1
-        message = {"id": self._next_id, "method": method, "params": params or {}}
-        if session and self.session:
-            message["sessionId"] = self.session
-        os.write(self._in[1], json.dumps(message).encode() + b"\0")
-        deadline = time.monotonic() + timeout
-        while True:
-            answer = self._read_message(deadline)
-            if answer is None:
-                raise RuntimeError("no answer to " + method)
-            if answer.get("id") == self._next_id:
-                if "error" in answer:
-                    raise RuntimeError(method + ": " + json.dumps(answer["error"]))
-                return answer.get("result", {})
-            if "method" in answer:
-                self.events.append(answer)
-
-    def open_page(self):
-        target = self.send("Target.createTarget", {"url": "about:blank"}, session=False)["targetId"]
-        self.session = self.send("Target.attachToTarget", {"targetId": target, "flatten": True},
-                                 session=False)["sessionId"]
-        for domain in ("Runtime", "Log", "Network", "Page"):
-            self.send(domain + ".enable")
-
-    def evaluate(self, expression):
-        result = self.send("Runtime.evaluate", {"expression": expression, "returnByValue": True})
-        if "exceptionDetails" in result:
-            raise RuntimeError("evaluating the check failed: " + json.dumps(result["exceptionDetails"]))
-        return result["result"].get("value")
 
 
 # What the page shows, per excerpt and side, and the table's rows.
@@ -174,19 +77,11 @@ def open_report(browser, folder, name):
     """Loads the report and waits until it has engraved everything; returns
     the summary, or None when it did not finish."""
     browser.events.clear()
-    url = "file://" + os.path.join(folder, "index.html")
-    started = time.monotonic()
-    browser.send("Page.navigate", {"url": url})
-    deadline = started + PAGE_TIMEOUT
-    while time.monotonic() < deadline:
-        if browser.evaluate("document.body ? document.body.getAttribute('data-state') : null") == "done":
-            break
-        time.sleep(0.1)
-    else:
-        check(False, f"{name}: the report did not finish engraving in {PAGE_TIMEOUT} s")
+    seconds = wait_until_engraved(browser, os.path.join(folder, "index.html"), PAGE_TIMEOUT)
+    if not check(seconds is not None, f"{name}: the report did not finish engraving in {PAGE_TIMEOUT} s"):
         return None
     summary = browser.evaluate(SUMMARY)
-    summary["seconds"] = time.monotonic() - started
+    summary["seconds"] = seconds
     # Errors the page logged, thrown or printed, and every request it made.
     requests, logged = [], []
     for event in browser.events:
@@ -304,7 +199,10 @@ def main():
                 reports.append((file, folder))
 
         profile = os.path.join(work, "profile")
-        browser = Browser(profile)
+        try:
+            browser = Browser(profile)
+        except RuntimeError as error:
+            sys.exit(f"FAIL: {error}")
         browser.open_page()
         summaries = {}
         for name, folder in reports:
