@@ -47,6 +47,15 @@ fs::path ParentOf(const fs::path& path) {
   return path.has_parent_path() ? path.parent_path() : fs::path(".");
 }
 
+// Whether the page was written as a report: its head carries the mark.
+bool IsReportPage(const fs::path& page) {
+  std::ifstream in(page, std::ios::binary);
+  std::string head(4096, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<std::size_t>(in.gcount()));
+  return head.find(kGeneratorMark) != std::string::npos;
+}
+
 // A folder a report may be written to: none yet, an empty one, or one that
 // holds an earlier report and nothing else, which is replaced.
 bool MayReplace(const fs::path& folder, std::string& why) {
@@ -67,6 +76,10 @@ bool MayReplace(const fs::path& folder, std::string& why) {
     const std::string name = entry.path().filename().string();
     if (name != kPageFileName && name != kToolkitFileName) {
       why = "it exists and holds other files than a report (" + name + "); name a new folder";
+      return false;
+    }
+    if (name == kPageFileName && !IsReportPage(entry.path())) {
+      why = "it exists and its " + name + " is not a report's; name a new folder";
       return false;
     }
   }
@@ -104,7 +117,7 @@ void Describe(const CLI::App& invoke, ReportOptions& options) {
       continue;
     }
     const std::string name = option->get_name();
-    if (option->get_type_size_max() == 0) {
+    if (option->get_expected_max() == 0) {  // a flag
       options.commandLine += " " + name;
       continue;
     }

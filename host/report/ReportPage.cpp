@@ -268,6 +268,7 @@ std::string RenderPage(const PageContent& content) {
   out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       << "<meta http-equiv=\"Content-Security-Policy\" content=\"" << kContentPolicy << "\">\n"
       << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+      << kGeneratorMark << "\n"
       << "<title>" << EscapeHtml(content.title) << "</title>\n<style>" << kStyle << "</style>\n</head>\n"
       << "<body data-state=\"loading\" data-errors=\"0\" data-excerpts=\"" << content.excerpts.size()
       << "\">\n"

@@ -10,6 +10,10 @@ namespace host::report {
 // The toolkit file as the page loads it, beside index.html.
 inline constexpr const char* kToolkitFileName = "verovio-toolkit-wasm.js";
 inline constexpr const char* kPageFileName = "index.html";
+// In every report page's head, so that a report can tell an earlier one it
+// may replace from a page of someone else's.
+inline constexpr const char* kGeneratorMark =
+    "<meta name=\"generator\" content=\"quavix-host notation report\">";
 // The colours of changed notes, before and after.
 inline constexpr const char* kBeforeColour = "#C62828";
 inline constexpr const char* kAfterColour = "#1565C0";

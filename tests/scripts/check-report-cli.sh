@@ -28,6 +28,9 @@ expect_error "holds other files than a report (notes.txt)" "" --report "$work/ta
 check '[ "$(cat "$work/taken/notes.txt")" = keep ] && [ "$(ls "$work/taken")" = notes.txt ]' \
   "a folder that is not a report was changed"
 expect_error "$work/missing, does not exist" "$work/missing/r" --report "$work/missing/r"
+mkdir -p "$work/site" && printf '<html>mine</html>\n' > "$work/site/index.html"
+expect_error "its index.html is not a report's" "" --report "$work/site"
+check '[ "$(cat "$work/site/index.html")" = "<html>mine</html>" ]' "a page that is not a report was replaced"
 printf 'x\n' > "$work/file"
 expect_error "exists and is not a folder" "" --report "$work/file"
 expect_error "--verovio requires --report" "" --verovio "$work/none.js"
@@ -49,5 +52,7 @@ check '[ "$first" -eq "$(printf "%s\n" "$out" | grep -c "^measure ")" ]' \
 quiet=$("$host" invoke --quiet --plugin "$plugin" --measures 3-8 "$score" -o "$work/out.musicxml" --report "$work/report"); rc=$?
 check '[ $rc -eq 0 ] && [ -z "$quiet" ]' "a second report: exit $rc, printed '$quiet'"
 check 'grep -q "measures 3-8" "$work/report/index.html"' "the earlier report was not replaced"
+check 'grep -q -- "--quiet " "$work/report/index.html" && ! grep -q -- "--quiet true" "$work/report/index.html"' \
+  "the page's command line does not give --quiet back as typed"
 check '[ -z "$(ls -A "$work" | grep -E "^\.report")" ]' "a temporary folder was left: $(ls -A "$work")"
 exit $fail
