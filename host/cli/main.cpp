@@ -17,6 +17,7 @@
 #include "host/musicxml/MusicXmlWriter.h"
 #include "host/musicxml/MxlArchive.h"
 #include "host/musicxml/ScoreDump.h"
+#include "host/report/NotationReport.h"
 #endif
 
 namespace {
@@ -84,6 +85,7 @@ struct InvokeOptions {
   std::string hostVersion;   // hexadecimal, empty: the interface version
   std::string answer = "no";  // to every message box that asks
   bool quiet = false;
+  host::report::ReportOptions report;
 };
 
 // "A-B" (or "A") within 1..last; throws CLI::ValidationError.
@@ -175,6 +177,7 @@ int RunInvoke(const InvokeOptions& options) {
     std::cout << written.changes.size() << (written.changes.size() == 1 ? " entry" : " entries")
               << " changed, written to " << options.output << '\n';
   }
+  host::report::WriteReport(options.report, score, written);
   return 0;
 }
 #endif
@@ -222,6 +225,7 @@ int main(int argc, char** argv) {
   invoke->add_flag("--quiet", invokeOptions.quiet, "Print nothing on success");
   invoke->add_option("INPUT", invokeOptions.input, "MusicXML score")->required();
   invoke->add_option("-o,--output", invokeOptions.output, "Where to write the result")->required();
+  host::report::AddReportOptions(*invoke, invokeOptions.report);
 
   std::string dumpInput;
   bool dumpJson = false;
