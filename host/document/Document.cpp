@@ -196,18 +196,12 @@ Document::Cell* Document::CellOfEntry(std::uint32_t entryNumber, int& index, Cel
 }
 
 bool Document::FindEntry(std::uint32_t entryNumber, EntryPlace& place) const {
-  if (entryNumber == 0) return false;
-  for (const auto& [key, cell] : cells_) {
-    for (std::size_t i = 0; i < cell.entries.size(); ++i) {
-      if (cell.entries[i].entryNumber != entryNumber) continue;
-      place.staffId = static_cast<std::int16_t>(key >> 32);
-      place.measure = static_cast<std::int16_t>((key >> 16) & 0xFFFF);
-      place.layer = static_cast<std::int16_t>(key & 0xFFFF);
-      place.index = static_cast<int>(i);
-      return true;
-    }
-  }
-  return false;
+  CellKey key = 0;
+  if (const_cast<Document*>(this)->CellOfEntry(entryNumber, place.index, &key) == nullptr) return false;
+  place.staffId = static_cast<std::int16_t>(key >> 32);
+  place.measure = static_cast<std::int16_t>((key >> 16) & 0xFFFF);
+  place.layer = static_cast<std::int16_t>(key & 0xFFFF);
+  return true;
 }
 
 const EDTTuplet2005* Document::FindTupletDefinition(std::uint32_t entryNumber, int incident) const {

@@ -17,9 +17,6 @@
 namespace host::musicxml {
 namespace {
 
-constexpr int kLowestOctave = 0;
-constexpr int kHighestOctave = 9;
-
 bool operator==(const WrittenPitch& a, const WrittenPitch& b) {
   return a.step == b.step && a.alter == b.alter && a.octave == b.octave;
 }
@@ -38,6 +35,8 @@ WrittenPitch PitchOf(const pugi::xml_node& note) {
   return pitch;
 }
 
+}  // namespace
+
 std::string PitchElement(const WrittenPitch& pitch) {
   std::string text = "<pitch><step>" + std::string(1, pitch.step) + "</step>";
   if (pitch.alter != 0) text += "<alter>" + std::to_string(pitch.alter) + "</alter>";
@@ -48,6 +47,8 @@ std::string Where(int measure, int staffId, int layer) {
   return "measure " + std::to_string(measure) + ", staff " + std::to_string(staffId) + ", layer " +
          std::to_string(layer + 1);
 }
+
+namespace {
 
 // Edits of single <note> elements. Each names the file and the place of
 // the entry in its errors.
@@ -210,7 +211,7 @@ class EntryWriter {
       patcher_.Remove(note);
       if (note == first && !first.child("chord")) PromoteFirstKept(first);
     }
-    const std::string lead = LeadingSpace(first);
+    const std::string lead = LeadingSpace(patcher_.Source(), first);
     std::size_t end = SpanOf(patcher_.Source(), first).end;
     for (const pugi::xml_node& note : origin_.notes) end = std::max(end, SpanOf(patcher_.Source(), note).end);
     for (; nextAdded < added_.size(); ++nextAdded) {
@@ -240,22 +241,6 @@ class EntryWriter {
     const pugi::xml_node duration = note.child("duration");
     const std::string wanted = first.child("duration").child_value();
     if (duration && !wanted.empty() && wanted != duration.child_value()) patcher_.SetText(duration, wanted);
-  }
-
-  // The whitespace before an element from its last line end on, to lay a
-  // new element out like it; taken from the file's bytes, so "\r\n" stays.
-  std::string LeadingSpace(const pugi::xml_node& element) const {
-    const pugi::xml_node before = element.previous_sibling();
-    if (before.type() != pugi::node_pcdata) return "";
-    const std::string& source = patcher_.Source();
-    const auto begin = static_cast<std::size_t>(before.offset_debug());
-    const std::string text = source.substr(begin, SpanOf(source, element).begin - begin);
-    if (text.find_first_not_of(" \t\r\n") != std::string::npos) return "";
-    const std::size_t lineEnd = text.find_last_of("\r\n");
-    if (lineEnd == std::string::npos) return "";
-    const std::size_t from =
-        text[lineEnd] == '\n' && lineEnd > 0 && text[lineEnd - 1] == '\r' ? lineEnd - 1 : lineEnd;
-    return text.substr(from);
   }
 
   Patcher& patcher_;

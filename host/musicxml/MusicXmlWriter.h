@@ -34,6 +34,14 @@ struct WrittenScore {
 
 // "C#4", "Bb3", "F##5".
 std::string ScientificPitch(const WrittenPitch& pitch);
+// MusicXML's octaves.
+inline constexpr int kLowestOctave = 0;
+inline constexpr int kHighestOctave = 9;
+// "<pitch><step>C</step><alter>1</alter><octave>4</octave></pitch>".
+std::string PitchElement(const WrittenPitch& pitch);
+// An entry's place for messages: "measure 3, staff 1, layer 2" (layers as
+// a user counts them).
+std::string Where(int measure, int staffId, int layer);
 
 // The file with the document's changes; throws MusicXmlError, naming `name`,
 // for a change MusicXML cannot hold or this writer cannot express.

@@ -150,6 +150,18 @@ bool IsXmlText(const std::string& text) {
   return true;
 }
 
+std::string LeadingSpace(const std::string& source, const pugi::xml_node& element) {
+  const pugi::xml_node before = element.previous_sibling();
+  if (before.type() != pugi::node_pcdata) return "";
+  const auto begin = static_cast<std::size_t>(before.offset_debug());
+  const std::string text = source.substr(begin, SpanOf(source, element).begin - begin);
+  if (text.find_first_not_of(" \t\r\n") != std::string::npos) return "";
+  const std::size_t lineEnd = text.find_last_of("\r\n");
+  if (lineEnd == std::string::npos) return "";
+  const std::size_t from = text[lineEnd] == '\n' && lineEnd > 0 && text[lineEnd - 1] == '\r' ? lineEnd - 1 : lineEnd;
+  return text.substr(from);
+}
+
 std::string EscapeText(const std::string& text) {
   std::string out;
   for (const char c : text) {

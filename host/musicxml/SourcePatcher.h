@@ -56,6 +56,11 @@ class Patcher {
   std::vector<Patch> patches_;
 };
 
+// The whitespace before an element from its last line end on, to lay a new
+// element out like it; taken from the file's bytes, so "\r\n" stays. Empty
+// when the element does not begin a line.
+std::string LeadingSpace(const std::string& source, const pugi::xml_node& element);
+
 // Text as XML character data: &, < and > escaped.
 std::string EscapeText(const std::string& text);
 // Whether the text can stand in an XML file: valid UTF-8 without control

@@ -12,9 +12,6 @@
 namespace host::musicxml {
 namespace {
 
-constexpr int kLowestOctave = 0;
-constexpr int kHighestOctave = 9;
-
 struct NoteType {
   const char* name;
   std::int32_t edu;
@@ -56,11 +53,6 @@ const char* AccidentalName(int alter) {
   }
 }
 
-std::string Where(int measure, int staffId, int layer) {
-  return "measure " + std::to_string(measure) + ", staff " + std::to_string(staffId) + ", layer " +
-         std::to_string(layer + 1);
-}
-
 // An element as the file has it.
 std::string SourceOf(const std::string& source, const pugi::xml_node& element) {
   const Span span = SpanOf(source, element);
@@ -80,22 +72,10 @@ std::size_t InsertionPoint(const std::string& source, const pugi::xml_node& meas
   return at;
 }
 
-// The whitespace that leads up to the measure's first child element, to lay
-// new elements out alike.
+// How the measure lays out its children: the leading space of the first.
 std::string LeadOf(const std::string& source, const pugi::xml_node& measure) {
   for (const pugi::xml_node& child : measure.children()) {
-    if (child.type() == pugi::node_element) {
-      const pugi::xml_node before = child.previous_sibling();
-      if (before.type() != pugi::node_pcdata) return "";
-      // From the file's bytes, so that "\r\n" stays.
-      const auto begin = static_cast<std::size_t>(before.offset_debug());
-      const std::string text = source.substr(begin, SpanOf(source, child).begin - begin);
-      if (text.find_first_not_of(" \t\r\n") != std::string::npos) return "";
-      const std::size_t lineEnd = text.find_last_of('\n');
-      if (lineEnd == std::string::npos) return "";
-      const bool crlf = lineEnd > 0 && text[lineEnd - 1] == '\r';
-      return text.substr(crlf ? lineEnd - 1 : lineEnd);
-    }
+    if (child.type() == pugi::node_element) return LeadingSpace(source, child);
   }
   return "";
 }
@@ -195,9 +175,7 @@ std::string VoiceWriter::NoteElements(const Cell& cell, int index, const std::ve
         Fail(name_, "a note added at " + ScientificPitch(pitch) + ", outside MusicXML's octaves 0 to 9 (" +
                         Where(cell.measure, cell.staffId, cell.layer) + ")");
       }
-      note += "<pitch><step>" + std::string(1, pitch.step) + "</step>";
-      if (pitch.alter != 0) note += "<alter>" + std::to_string(pitch.alter) + "</alter>";
-      note += "<octave>" + std::to_string(pitch.octave) + "</octave></pitch>";
+      note += PitchElement(pitch);
       tied = (record.flags & quavix::noteflag::kTie) != 0;
       if ((record.flags & quavix::noteflag::kAccidental) != 0) accidental = AccidentalName(pitch.alter);
     }
