@@ -109,8 +109,9 @@ std::int32_t QXAPI LoadEData(std::uint32_t tag, void* key, void* buffer, std::in
   if (store == nullptr || size == nullptr) return 0;
   if (tag == kTupletTag) return LoadTuplet(ReadKey(key), buffer, size);
   // A staff point answers for the music after it, up to the next one.
-  const std::string* body = store->FamilyOf(tag) == RecordFamily::kStaffPoint ? store->FindAtOrBefore(tag, ReadKey(key))
-                                                                               : store->Find(tag, ReadKey(key));
+  const std::string* body = store->FamilyOf(tag) == RecordFamily::kStaffPoint
+                                ? store->FindAtOrBefore(tag, ReadKey(key))
+                                : store->Find(tag, ReadKey(key));
   if (body == nullptr) return 0;
   const auto length = static_cast<std::int32_t>(body->size());
   if (buffer == nullptr || *size <= 0) {

@@ -214,7 +214,8 @@ const EDTTuplet2005* Document::FindTupletDefinition(std::uint32_t entryNumber, i
   return nullptr;
 }
 
-bool Document::ReplaceTupletDefinition(std::uint32_t entryNumber, int incident, const EDTTuplet2005& definition) {
+bool Document::ReplaceTupletDefinition(std::uint32_t entryNumber, int incident,
+                                       const EDTTuplet2005& definition) {
   int index = 0;
   CellKey key = 0;
   Cell* cell = CellOfEntry(entryNumber, index, &key);

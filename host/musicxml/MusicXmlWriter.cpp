@@ -284,8 +284,10 @@ WrittenScore WriteChanges(const ImportedScore& score, const std::string& name) {
           }
           seen[entry.entryNumber] = true;
           if (entry.position != origin->position || entry.duration != origin->duration) {
-            Fail(name, "the command moved an entry or changed its duration, which cannot be written to "
-                       "MusicXML (" + Where(measure, staffId, layer) + ")");
+            Fail(name,
+                 "the command moved an entry or changed its duration, which cannot be written to "
+                 "MusicXML (" +
+                     Where(measure, staffId, layer) + ")");
           }
           const NoteEditor editor(name, measure, staffId, layer);
           EntryWriter writer(patcher, *origin, keys.EntryKey(*origin, measure), entry, editor);
@@ -305,7 +307,8 @@ WrittenScore WriteChanges(const ImportedScore& score, const std::string& name) {
   }
   voices.Write(patcher, written.changes);
   written.recordChanges = WriteRecordChanges(score, keys, patcher, name);
-  for (std::string& change : WriteMarkingChanges(score, patcher, name)) written.recordChanges.push_back(std::move(change));
+  for (std::string& change : WriteMarkingChanges(score, patcher, name))
+    written.recordChanges.push_back(std::move(change));
   written.text = patcher.Apply();
   return written;
 }

@@ -158,7 +158,8 @@ std::string LeadingSpace(const std::string& source, const pugi::xml_node& elemen
   if (text.find_first_not_of(" \t\r\n") != std::string::npos) return "";
   const std::size_t lineEnd = text.find_last_of("\r\n");
   if (lineEnd == std::string::npos) return "";
-  const std::size_t from = text[lineEnd] == '\n' && lineEnd > 0 && text[lineEnd - 1] == '\r' ? lineEnd - 1 : lineEnd;
+  const std::size_t from =
+      text[lineEnd] == '\n' && lineEnd > 0 && text[lineEnd - 1] == '\r' ? lineEnd - 1 : lineEnd;
   return text.substr(from);
 }
 

@@ -141,8 +141,9 @@ std::string VoiceWriter::VoiceOf(int staffId, int layer) {
   return voice;
 }
 
-std::string VoiceWriter::NoteElements(const Cell& cell, int index, const std::vector<std::string>& tupletMarks,
-                                      const std::string& lead, double divisions) {
+std::string VoiceWriter::NoteElements(const Cell& cell, int index,
+                                      const std::vector<std::string>& tupletMarks, const std::string& lead,
+                                      double divisions) {
   const Document& doc = score_.document;
   const EXENTRY& entry = doc.Entries(cell.staffId, cell.measure, cell.layer)[static_cast<std::size_t>(index)];
   const StaffOrigin& staff = score_.staves[static_cast<std::size_t>(cell.staffId - 1)];
@@ -156,7 +157,8 @@ std::string VoiceWriter::NoteElements(const Cell& cell, int index, const std::ve
     }
   }
   const bool grace = entry.duration == 0;
-  const NoteValue value = grace ? NoteValue{true, "eighth", 0, 1, 1, 0} : NoteValueOf(entry.duration, actual, normal);
+  const NoteValue value =
+      grace ? NoteValue{true, "eighth", 0, 1, 1, 0} : NoteValueOf(entry.duration, actual, normal);
   const std::string voice = VoiceOf(cell.staffId, cell.layer);
   const int count = IsNoteEntry(entry) ? std::clamp<int>(entry.noteCount, 0, quavix::kMaxNotesPerEntry) : 0;
   std::string out;
@@ -189,7 +191,8 @@ std::string VoiceWriter::NoteElements(const Cell& cell, int index, const std::ve
     if (accidental != nullptr) note += std::string("<accidental>") + accidental + "</accidental>";
     if (value.found && (value.actual != 1 || value.normal != 1)) {
       note += "<time-modification><actual-notes>" + std::to_string(value.actual) +
-              "</actual-notes><normal-notes>" + std::to_string(value.normal) + "</normal-notes></time-modification>";
+              "</actual-notes><normal-notes>" + std::to_string(value.normal) +
+              "</normal-notes></time-modification>";
     }
     if (staff.partStaves > 1) note += "<staff>" + std::to_string(staff.number) + "</staff>";
     std::string marks;  // the entry's tuplet brackets and articulations go on its first note
@@ -218,7 +221,8 @@ std::string VoiceWriter::ArticulationElements(const Cell& cell, const EXENTRY& e
                     articulation))
       break;
     if (articulation.definition < 1 || articulation.definition > kArticulationKindCount) {
-      Fail(name_, "the command gave an entry articulation definition " + std::to_string(articulation.definition) +
+      Fail(name_, "the command gave an entry articulation definition " +
+                      std::to_string(articulation.definition) +
                       ", which is none of the host's and cannot be written to MusicXML (" +
                       Where(cell.measure, cell.staffId, cell.layer) + ")");
     }
@@ -237,8 +241,8 @@ void VoiceWriter::WriteBlock(Patcher& patcher, std::size_t at, const Cell& cell,
   const Document& doc = score_.document;
   const auto& entries = doc.Entries(cell.staffId, cell.measure, cell.layer);
   const StaffOrigin& staff = score_.staves[static_cast<std::size_t>(cell.staffId - 1)];
-  const PartMeasure& part = score_.measures[static_cast<std::size_t>(cell.measure - 1)]
-                                .parts[static_cast<std::size_t>(staff.part)];
+  const PartMeasure& part =
+      score_.measures[static_cast<std::size_t>(cell.measure - 1)].parts[static_cast<std::size_t>(staff.part)];
   const double divisions = part.divisions;
   const std::string voice = VoiceOf(cell.staffId, cell.layer);
   const std::string staffElement =
@@ -276,8 +280,8 @@ void VoiceWriter::WriteBlock(Patcher& patcher, std::size_t at, const Cell& cell,
     double onset = entry.position;
     // Less than one EDU apart is the same onset: tuplet values are not whole.
     if (onset > time + 0.5) {
-      block += lead + "<forward><duration>" + written(onset - time) + "</duration><voice>" + voice + "</voice>" +
-               staffElement + "</forward>";
+      block += lead + "<forward><duration>" + written(onset - time) + "</duration><voice>" + voice +
+               "</voice>" + staffElement + "</forward>";
     } else if (onset < time - 0.5) {
       block += lead + "<backup><duration>" + written(time - onset) + "</duration></backup>";
     } else {
@@ -290,8 +294,10 @@ void VoiceWriter::WriteBlock(Patcher& patcher, std::size_t at, const Cell& cell,
     EntryChange change{cell.measure, cell.staffId, cell.layer, entry.position, {}, {}};
     change.kind = EntryChange::Kind::kAdded;
     const Key key = keys_.MeasureKey(cell.measure);
-    for (int n = 0; IsNoteEntry(entry) && n < std::clamp<int>(entry.noteCount, 0, quavix::kMaxNotesPerEntry); ++n)
-      change.after.push_back(ScientificPitch(ToWrittenPitch({entry.notes[n].displacement, entry.notes[n].raiseLower}, key)));
+    for (int n = 0; IsNoteEntry(entry) && n < std::clamp<int>(entry.noteCount, 0, quavix::kMaxNotesPerEntry);
+         ++n)
+      change.after.push_back(
+          ScientificPitch(ToWrittenPitch({entry.notes[n].displacement, entry.notes[n].raiseLower}, key)));
     changes.push_back(std::move(change));
   }
   patcher.Insert(at, block);
@@ -326,8 +332,8 @@ void VoiceWriter::Write(Patcher& patcher, std::vector<EntryChange>& changes) {
     const PartMeasure& part = score_.measures[static_cast<std::size_t>(cell.measure - 1)]
                                   .parts[static_cast<std::size_t>(staff.part)];
     auto time = times.try_emplace({cell.measure, staff.part}, part.endTime).first;
-    WriteBlock(patcher, InsertionPoint(source, part.element), cell, time->second, LeadOf(source, part.element),
-               changes);
+    WriteBlock(patcher, InsertionPoint(source, part.element), cell, time->second,
+               LeadOf(source, part.element), changes);
   }
 }
 
