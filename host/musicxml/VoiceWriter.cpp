@@ -24,11 +24,14 @@ constexpr NoteType kTypes[] = {{"breve", 8192}, {"whole", 4096}, {"half", 2048},
 constexpr int kRatios[][2] = {{1, 1}, {3, 2}, {5, 4}, {6, 4}, {7, 4}, {2, 3}, {9, 8}};
 
 // A number of divisions as MusicXML writes it: a whole number where it is
-// one, else a decimal.
+// one, else a decimal. Scores may give absurd divisions: a value too large
+// for a whole-number type is written as a decimal too (found by fuzzing).
 std::string Divisions(double value) {
+  constexpr double kLargestWhole = 1e15;
   const double rounded = std::round(value);
-  if (std::fabs(value - rounded) < 1e-9) return std::to_string(static_cast<long long>(rounded));
-  char text[32];
+  if (std::fabs(rounded) < kLargestWhole && std::fabs(value - rounded) < 1e-9)
+    return std::to_string(static_cast<long long>(rounded));
+  char text[400];
   std::snprintf(text, sizeof text, "%.6f", value);
   std::string out(text);
   while (!out.empty() && out.back() == '0') out.pop_back();
