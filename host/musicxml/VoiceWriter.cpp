@@ -311,8 +311,9 @@ void VoiceWriter::Write(Patcher& patcher, std::vector<EntryChange>& changes) {
   for (const EntryOrigin* origin : removed_) {
     const pugi::xml_node first = origin->first;
     const pugi::xml_node duration = first.child("duration");
-    // The element that moved time on leaves a <forward> as long as itself.
-    if (duration && !first.child("grace") && !first.child("chord")) {
+    // The element that began the entry moved time on (a <chord/> with no
+    // note before it too): it leaves a <forward> as long as itself.
+    if (duration && !first.child("grace")) {
       std::string forward = "<forward>" + SourceOf(source, duration);
       if (const pugi::xml_node voice = first.child("voice")) forward += SourceOf(source, voice);
       if (const pugi::xml_node staff = first.child("staff")) forward += SourceOf(source, staff);
