@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/support/Utf8.h"
 #include "interface/RecordTags.h"
 
 namespace host::musicxml {
@@ -440,7 +441,7 @@ void WriteExpressionTexts(const ImportedScore& score, Patcher& patcher, const st
     const std::string text = body->substr(0, body->find('\0'));
     if (text == origin.text) return true;
     const bool dynamics = origin.category == quavix::textexpressioncategory::kDynamics;
-    if (!IsXmlText(text)) {
+    if (!support::IsXmlText(text)) {
       Fail(name, "the command gave expression definition " + std::to_string(number) +
                      " a text that is not UTF-8 text");
     }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "host/support/Utf8.h"
 #include "interface/MeasureRecords.h"
 
 namespace host::musicxml {
@@ -230,7 +231,7 @@ std::vector<std::string> WriteRecordChanges(const ImportedScore& score, const Ke
     }
     if (now == staff.partName) continue;
     if (!staff.partNameElement) Fail(name, "the command named a part that has no <part-name> element");
-    if (!IsXmlText(now))
+    if (!support::IsXmlText(now))
       Fail(name, "the command gave staff " + std::to_string(s + 1) + " a name that is not UTF-8 text");
     patcher.SetText(staff.partNameElement, EscapeText(now));
     changes.push_back("staff " + std::to_string(s + 1) + ": name \"" + staff.partName + "\" -> \"" + now +

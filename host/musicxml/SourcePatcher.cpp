@@ -136,20 +136,6 @@ std::vector<Span> Patcher::Replaced() const {
   return spans;
 }
 
-bool IsXmlText(const std::string& text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    int length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    if (length == 0 || i + static_cast<std::size_t>(length) > text.size()) return false;
-    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return false;
-    for (int k = 1; k < length; ++k) {
-      if ((static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0xC0) != 0x80) return false;
-    }
-    i += static_cast<std::size_t>(length);
-  }
-  return true;
-}
-
 std::string LeadingSpace(const std::string& source, const pugi::xml_node& element) {
   const pugi::xml_node before = element.previous_sibling();
   if (before.type() != pugi::node_pcdata) return "";

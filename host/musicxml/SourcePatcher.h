@@ -63,8 +63,5 @@ std::string LeadingSpace(const std::string& source, const pugi::xml_node& elemen
 
 // Text as XML character data: &, < and > escaped.
 std::string EscapeText(const std::string& text);
-// Whether the text can stand in an XML file: valid UTF-8 without control
-// characters other than tab and line ends.
-bool IsXmlText(const std::string& text);
 
 }  // namespace host::musicxml

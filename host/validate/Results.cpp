@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <ostream>
+#include <string_view>
+
+#include "host/support/Utf8.h"
 
 namespace host::validate {
 namespace {
@@ -17,12 +20,23 @@ std::string JsonString(const std::string& raw) {
   std::string json = "\"";
   for (char c : text) {
     switch (c) {
-      case '"': json += "\\\""; break;
-      case '\\': json += "\\\\"; break;
-      case '\n': json += "\\n"; break;
-      case '\r': json += "\\r"; break;
-      case '\t': json += "\\t"; break;
-      default: json += c;
+      case '"':
+        json += "\\\"";
+        break;
+      case '\\':
+        json += "\\\\";
+        break;
+      case '\n':
+        json += "\\n";
+        break;
+      case '\r':
+        json += "\\r";
+        break;
+      case '\t':
+        json += "\\t";
+        break;
+      default:
+        json += c;
     }
   }
   return json + '"';
@@ -33,40 +47,26 @@ std::string Xml(const std::string& raw) {
   std::string xml;
   for (char c : text) {
     switch (c) {
-      case '<': xml += "&lt;"; break;
-      case '>': xml += "&gt;"; break;
-      case '&': xml += "&amp;"; break;
-      case '"': xml += "&quot;"; break;
-      case '\'': xml += "&apos;"; break;
-      default: xml += c;
+      case '<':
+        xml += "&lt;";
+        break;
+      case '>':
+        xml += "&gt;";
+        break;
+      case '&':
+        xml += "&amp;";
+        break;
+      case '"':
+        xml += "&quot;";
+        break;
+      case '\'':
+        xml += "&apos;";
+        break;
+      default:
+        xml += c;
     }
   }
   return xml;
-}
-
-// Length of the UTF-8 sequence that starts at text[i]; 0 when it is not one.
-std::size_t Utf8Length(const std::string& text, std::size_t i) {
-  const auto byte = [&text](std::size_t at) { return static_cast<unsigned char>(text[at]); };
-  const unsigned char lead = byte(i);
-  std::size_t length = 0;
-  std::uint32_t point = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, point = lead & 0x1Fu;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, point = lead & 0x0Fu;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, point = lead & 0x07u;
-  } else {
-    return 0;
-  }
-  if (i + length > text.size()) return 0;
-  for (std::size_t k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xC0u) != 0x80u) return 0;
-    point = (point << 6) | (byte(i + k) & 0x3Fu);
-  }
-  const bool overlong = (length == 3 && point < 0x800) || (length == 4 && point < 0x10000);
-  const bool outside = point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF) || point == 0xFFFE || point == 0xFFFF;
-  return overlong || outside ? 0 : length;
 }
 
 std::string CommonDetails(const TestResult& test) {
@@ -90,8 +90,8 @@ std::string CleanText(const std::string& text) {
       ++i;
       continue;
     }
-    const std::size_t length = Utf8Length(text, i);
-    if (length == 0) {
+    const std::size_t length = support::Utf8SequenceLength(text, i);
+    if (length == 0 || !support::IsXmlText(std::string_view(text).substr(i, length))) {
       clean += '?';
       ++i;
     } else {
@@ -110,9 +110,12 @@ int RunSummary::Count(TestResult::Outcome outcome) const {
 
 const char* OutcomeName(TestResult::Outcome outcome) {
   switch (outcome) {
-    case TestResult::Outcome::kPass: return "pass";
-    case TestResult::Outcome::kFail: return "FAIL";
-    case TestResult::Outcome::kSkip: return "skip";
+    case TestResult::Outcome::kPass:
+      return "pass";
+    case TestResult::Outcome::kFail:
+      return "FAIL";
+    case TestResult::Outcome::kSkip:
+      return "skip";
   }
   return "?";
 }
@@ -126,7 +129,8 @@ void WriteTestLines(const TestResult& test, std::ostream& out) {
   if (test.outcome == TestResult::Outcome::kSkip) out << "  (" << test.skipReason << ')';
   out << '\n';
   if (test.outcome != TestResult::Outcome::kFail) return;
-  for (const Finding& finding : test.findings) out << "      " << finding.kind << ": " << finding.text << '\n';
+  for (const Finding& finding : test.findings)
+    out << "      " << finding.kind << ": " << finding.text << '\n';
   if (!test.document.empty()) out << "      document: " << test.document << '\n';
   if (!test.region.empty()) out << "      region: " << test.region << '\n';
   if (!test.fault.empty()) out << "      fault: " << test.fault << '\n';
@@ -136,18 +140,19 @@ void WriteTestLines(const TestResult& test, std::ostream& out) {
 void WriteTotalLine(const RunSummary& summary, std::ostream& out) {
   out << "validate: " << summary.tests.size() << (summary.tests.size() == 1 ? " test, " : " tests, ")
       << summary.Count(TestResult::Outcome::kPass) << " passed, " << summary.Count(TestResult::Outcome::kFail)
-      << " failed, " << summary.Count(TestResult::Outcome::kSkip) << " skipped in " << Seconds(summary.seconds)
-      << " s\n";
+      << " failed, " << summary.Count(TestResult::Outcome::kSkip) << " skipped in "
+      << Seconds(summary.seconds) << " s\n";
 }
 
 void WriteJson(const RunSummary& summary, std::ostream& out) {
   out << "{\n  \"plugin\": " << JsonString(summary.plugin) << ",\n  \"level\": " << summary.level
-      << ",\n  \"seed\": " << summary.seed << ",\n  \"runs\": " << summary.runs << ",\n  \"timeout\": "
-      << Seconds(summary.timeout) << ",\n  \"tests\": [";
+      << ",\n  \"seed\": " << summary.seed << ",\n  \"runs\": " << summary.runs
+      << ",\n  \"timeout\": " << Seconds(summary.timeout) << ",\n  \"tests\": [";
   for (std::size_t i = 0; i < summary.tests.size(); ++i) {
     const TestResult& test = summary.tests[i];
-    out << (i == 0 ? "\n" : ",\n") << "    {\"name\": " << JsonString(test.name) << ", \"level\": " << test.level
-        << ", \"run\": " << test.run << ", \"seed\": " << test.seed << ", \"result\": "
+    out << (i == 0 ? "\n" : ",\n") << "    {\"name\": " << JsonString(test.name)
+        << ", \"level\": " << test.level << ", \"run\": " << test.run << ", \"seed\": " << test.seed
+        << ", \"result\": "
         << JsonString(test.outcome == TestResult::Outcome::kPass   ? "pass"
                       : test.outcome == TestResult::Outcome::kFail ? "fail"
                                                                    : "skip")
@@ -158,10 +163,11 @@ void WriteJson(const RunSummary& summary, std::ostream& out) {
           << ", \"text\": " << JsonString(test.findings[k].text) << '}';
     }
     out << "], \"notes\": [";
-    for (std::size_t k = 0; k < test.notes.size(); ++k) out << (k == 0 ? "" : ", ") << JsonString(test.notes[k]);
+    for (std::size_t k = 0; k < test.notes.size(); ++k)
+      out << (k == 0 ? "" : ", ") << JsonString(test.notes[k]);
     out << ']';
     const std::pair<const char*, const std::string*> fields[] = {
-        {"document", &test.document}, {"region", &test.region},         {"fault", &test.fault},
+        {"document", &test.document},  {"region", &test.region},      {"fault", &test.fault},
         {"skipped", &test.skipReason}, {"stderr", &test.errorOutput}, {"replay", &test.replay}};
     for (const auto& [key, value] : fields) {
       if (!value->empty()) out << ", \"" << key << "\": " << JsonString(*value);
@@ -171,23 +177,25 @@ void WriteJson(const RunSummary& summary, std::ostream& out) {
   out << (summary.tests.empty() ? "" : "\n  ") << "],\n  \"total\": {\"tests\": " << summary.tests.size()
       << ", \"passed\": " << summary.Count(TestResult::Outcome::kPass)
       << ", \"failed\": " << summary.Count(TestResult::Outcome::kFail)
-      << ", \"skipped\": " << summary.Count(TestResult::Outcome::kSkip) << ", \"seconds\": " << Seconds(summary.seconds)
-      << "}\n}\n";
+      << ", \"skipped\": " << summary.Count(TestResult::Outcome::kSkip)
+      << ", \"seconds\": " << Seconds(summary.seconds) << "}\n}\n";
 }
 
 void WriteJUnit(const RunSummary& summary, std::ostream& out) {
   const std::string counts = " tests=\"" + std::to_string(summary.tests.size()) + "\" failures=\"" +
-                             std::to_string(summary.Count(TestResult::Outcome::kFail)) + "\" errors=\"0\" skipped=\"" +
+                             std::to_string(summary.Count(TestResult::Outcome::kFail)) +
+                             "\" errors=\"0\" skipped=\"" +
                              std::to_string(summary.Count(TestResult::Outcome::kSkip)) + "\" time=\"" +
                              Seconds(summary.seconds) + "\"";
-  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"quavix-host validate\"" << counts << ">\n"
+  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"quavix-host validate\"" << counts
+      << ">\n"
       << "  <testsuite name=\"" << Xml(summary.plugin) << "\"" << counts << ">\n"
       << "    <properties>\n      <property name=\"level\" value=\"" << summary.level << "\"/>\n"
       << "      <property name=\"seed\" value=\"" << summary.seed << "\"/>\n"
       << "      <property name=\"runs\" value=\"" << summary.runs << "\"/>\n    </properties>\n";
   for (const TestResult& test : summary.tests) {
-    out << "    <testcase classname=\"level " << test.level << "\" name=\"" << Xml(test.name) << " (run " << test.run
-        << ", seed " << test.seed << ")\" time=\"" << Seconds(test.seconds) << "\"";
+    out << "    <testcase classname=\"level " << test.level << "\" name=\"" << Xml(test.name) << " (run "
+        << test.run << ", seed " << test.seed << ")\" time=\"" << Seconds(test.seconds) << "\"";
     if (test.outcome == TestResult::Outcome::kPass) {
       out << "/>\n";
       continue;
@@ -202,9 +210,10 @@ void WriteJUnit(const RunSummary& summary, std::ostream& out) {
         body += finding.kind + ": " + finding.text + "\n";
       }
       out << "      <failure message=\"" << Xml(message) << "\" type=\""
-          << Xml(test.findings.empty() ? "finding" : test.findings.front().kind) << "\">" << Xml(body + CommonDetails(test))
-          << "</failure>\n";
-      if (!test.errorOutput.empty()) out << "      <system-err>" << Xml(test.errorOutput) << "</system-err>\n";
+          << Xml(test.findings.empty() ? "finding" : test.findings.front().kind) << "\">"
+          << Xml(body + CommonDetails(test)) << "</failure>\n";
+      if (!test.errorOutput.empty())
+        out << "      <system-err>" << Xml(test.errorOutput) << "</system-err>\n";
     }
     out << "    </testcase>\n";
   }
