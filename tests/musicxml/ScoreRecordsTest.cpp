@@ -238,6 +238,11 @@ TEST(ScoreRecordsTest, RecordChangesMusicXmlCannotTakeAreClearErrors) {
        "unknown barline code 9"},
       {[](host::RecordStore& store) { store.Put(host::musicxml::kRawTextTag, NumberedKey(1), "bad\x01"); },
        "a name that is not UTF-8 text"},
+      // A surrogate is no character: UTF-8 has no form of it.
+      {[](host::RecordStore& store) {
+         store.Put(host::musicxml::kRawTextTag, NumberedKey(1), std::string("Viol\xED\xA0\x80n") + '\0');
+       },
+       "a name that is not UTF-8 text"},
   };
   for (const Case& c : cases) {
     ImportedScore score;
