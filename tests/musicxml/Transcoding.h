@@ -26,16 +26,16 @@ inline std::optional<std::string> Transcoded(std::string text, const std::string
   const bool unicode = encoding.compare(0, 3, "UTF") == 0;
   const std::string declared = unicode ? encoding.substr(0, 6) : encoding;  // "UTF-16LE" is declared "UTF-16"
   static const std::regex kDeclaration(R"(^<\?xml[ \t\r\n][^?]*\?>)");
-  static const std::regex kEncoding(R"(([ \t\r\n]encoding[ \t\r\n]*=[ \t\r\n]*)("[^"]*"|'[^']*'))");
-  static const std::regex kVersion(R"(version[ \t\r\n]*=[ \t\r\n]*("[^"]*"|'[^']*'))");
+  static const std::regex kEncodingAttribute(R"(([ \t\r\n]encoding[ \t\r\n]*=[ \t\r\n]*)("[^"]*"|'[^']*'))");
+  static const std::regex kVersionAttribute(R"(version[ \t\r\n]*=[ \t\r\n]*("[^"]*"|'[^']*'))");
   const std::string head = text.substr(0, 1024);  // where a declaration would be
   std::smatch declaration;
   if (std::regex_search(head, declaration, kDeclaration)) {
     std::string fixed = declaration.str();
     std::smatch version;
-    if (std::regex_search(fixed, kEncoding)) {
-      fixed = std::regex_replace(fixed, kEncoding, "$1\"" + declared + "\"");
-    } else if (std::regex_search(fixed, version, kVersion)) {
+    if (std::regex_search(fixed, kEncodingAttribute)) {
+      fixed = std::regex_replace(fixed, kEncodingAttribute, "$1\"" + declared + "\"");
+    } else if (std::regex_search(fixed, version, kVersionAttribute)) {
       fixed.insert(static_cast<std::size_t>(version.position(0) + version.length(0)),
                    " encoding=\"" + declared + "\"");
     }
