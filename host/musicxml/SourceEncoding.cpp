@@ -189,9 +189,10 @@ bool IsEncodingName(const std::string& name) {
   });
 }
 
-// Decodes up to `limit` characters of the bytes from `at`, stopping after
-// "?>": what a declaration in that encoding reads as. Stops early at bytes
-// the encoding does not read. Sets how many bytes were read.
+// Decodes the bytes from `at` on, up to kDeclarationReach bytes of UTF-8
+// and no further than "?>": what a declaration in that encoding reads as.
+// Stops early at bytes the encoding does not read. Sets how many bytes it
+// read.
 std::string DecodePrefix(const std::string& encoding, std::string_view bytes, std::size_t at,
                          std::size_t& read) {
   CharacterDecoder decoder(encoding);

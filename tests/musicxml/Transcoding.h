@@ -25,21 +25,26 @@ inline std::optional<std::string> Transcoded(std::string text, const std::string
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
   const bool unicode = encoding.compare(0, 3, "UTF") == 0;
   const std::string declared = unicode ? encoding.substr(0, 6) : encoding;  // "UTF-16LE" is declared "UTF-16"
-  static const std::regex kDeclaration(R"(^<\?xml[ \t\r\n][^?]*\?>)");
   static const std::regex kEncodingAttribute(R"(([ \t\r\n]encoding[ \t\r\n]*=[ \t\r\n]*)("[^"]*"|'[^']*'))");
   static const std::regex kVersionAttribute(R"(version[ \t\r\n]*=[ \t\r\n]*("[^"]*"|'[^']*'))");
-  const std::string head = text.substr(0, 1024);  // where a declaration would be
-  std::smatch declaration;
-  if (std::regex_search(head, declaration, kDeclaration)) {
-    std::string fixed = declaration.str();
+  // A declaration begins the text and ends at the first "?>", as the
+  // reader takes it.
+  const bool declaration = text.size() > 5 && text.compare(0, 5, "<?xml") == 0 &&
+                           std::string(" \t\r\n").find(text[5]) != std::string::npos &&
+                           text.find("?>") != std::string::npos;
+  if (declaration) {
+    const std::size_t end = text.find("?>") + 2;
+    std::string fixed = text.substr(0, end);
     std::smatch version;
     if (std::regex_search(fixed, kEncodingAttribute)) {
       fixed = std::regex_replace(fixed, kEncodingAttribute, "$1\"" + declared + "\"");
-    } else if (std::regex_search(fixed, version, kVersionAttribute)) {
-      fixed.insert(static_cast<std::size_t>(version.position(0) + version.length(0)),
-                   " encoding=\"" + declared + "\"");
+    } else {
+      const std::size_t at = std::regex_search(fixed, version, kVersionAttribute)
+                                 ? static_cast<std::size_t>(version.position(0) + version.length(0))
+                                 : 5;
+      fixed.insert(at, " encoding=\"" + declared + "\"");
     }
-    text.replace(0, static_cast<std::size_t>(declaration.length(0)), fixed);
+    text.replace(0, end, fixed);
   } else if (!unicode) {
     text.insert(0, "<?xml version=\"1.0\" encoding=\"" + declared + "\"?>");
   }
