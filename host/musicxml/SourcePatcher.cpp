@@ -91,12 +91,18 @@ void Patcher::Remove(const pugi::xml_node& element) {
 }
 
 void Patcher::SetText(const pugi::xml_node& element, const std::string& text) {
-  const pugi::xml_node data = element.first_child();
-  if (data.type() == pugi::node_pcdata) {
+  // Character data in pieces (around a comment, in CDATA sections) is one
+  // text: the first piece takes the new text and the others go, so that
+  // nothing of the old is left beside it. Comments stay.
+  bool placed = false;
+  for (const pugi::xml_node& data : element.children()) {
+    if (data.type() != pugi::node_pcdata && data.type() != pugi::node_cdata) continue;
     const auto start = static_cast<std::size_t>(data.offset_debug());
-    Replace({start, source_.find('<', start)}, text);
-    return;
+    const std::size_t begin = data.type() == pugi::node_cdata ? start - std::strlen("<![CDATA[") : start;
+    Replace({begin, EndOfLeaf(source_, data)}, placed ? "" : text);
+    placed = true;
   }
+  if (placed) return;
   // "<name/>" becomes "<name>text</name>"; "<name></name>" gets the text inside.
   const std::size_t close = StartTagEnd(source_, element);
   if (source_[close - 1] == '/') {
