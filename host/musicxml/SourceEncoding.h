@@ -34,7 +34,9 @@ class SourceEncoding {
   // encoding, or characters XML does not allow, with the line and column.
   static std::string Decode(std::string bytes, const std::string& file, SourceEncoding& encoding);
 
-  // The encoding as iconv names it: "UTF-8", "UTF-16LE", "ISO-8859-1".
+  // The encoding the file is read in, as its declaration names it
+  // ("ISO-8859-1", "Shift_JIS"), or its byte order mark or first bytes do
+  // ("UTF-16LE"); "UTF-8" for a UTF-8 file.
   const std::string& Name() const { return name_; }
   // Whether the file's bytes are the text itself.
   bool IsUtf8() const { return !transcoded_; }
