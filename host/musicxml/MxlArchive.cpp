@@ -101,6 +101,25 @@ MxlScore ReadMxl(const std::string& path) {
   return score;
 }
 
+MxlScore ReadMxlBytes(const std::string& bytes, const std::string& name) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+  zip_t* archive = source == nullptr ? nullptr : zip_open_from_source(source, ZIP_RDONLY, &error);
+  if (archive == nullptr) {
+    if (source != nullptr) zip_source_free(source);
+    const std::string message = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    Fail(name, "not a readable compressed MusicXML archive: " + message);
+  }
+  zip_error_fini(&error);
+  const Archive open(archive);
+  MxlScore score;
+  score.member = ScoreMember(archive, name);
+  score.text = ReadMember(archive, name, score.member);
+  return score;
+}
+
 void WriteMxl(const std::string& output, const std::string& input, const std::string& text) {
   namespace fs = std::filesystem;
   const fs::path target(output);
