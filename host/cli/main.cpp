@@ -119,10 +119,16 @@ std::vector<int> ParseLayers(const std::string& text) {
   return layers;
 }
 
+// What the reader kept without making anything of it, for the user.
+void PrintWarnings(const host::musicxml::ImportedScore& score) {
+  for (const std::string& warning : score.warnings) std::cerr << "quavix-host: warning: " << warning << '\n';
+}
+
 int RunInvoke(const InvokeOptions& options) {
   using namespace host::musicxml;
   ImportedScore score;
   ReadMusicXmlFile(options.input, score);
+  PrintWarnings(score);
   host::Document& document = score.document;
   const auto [firstMeasure, lastMeasure] = ParseRange(options.measures, document.MeasureCount(), "measures");
   const auto [firstSlot, lastSlot] = ParseRange(options.staves, document.StaffCount(), "staves");
@@ -259,6 +265,7 @@ int main(int argc, char** argv) {
     if (dump->parsed()) {
       host::musicxml::ImportedScore score;
       host::musicxml::ReadMusicXmlFile(dumpInput, score);
+      PrintWarnings(score);
       if (dumpJson) {
         host::musicxml::DumpJson(score, std::cout);
       } else {

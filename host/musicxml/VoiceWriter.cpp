@@ -115,14 +115,12 @@ NoteValue NoteValueOf(std::int32_t duration, int preferredActual, int preferredN
 VoiceWriter::VoiceWriter(const ImportedScore& score, const KeyPlan& keys, const std::string& name)
     : score_(score), keys_(keys), name_(name) {
   // New voices are numbered past every numeric voice of their part.
-  for (const StaffOrigin& staff : score.staves) {
-    for (const std::string& voice : staff.voices) {
-      char* end = nullptr;
-      const long number = std::strtol(voice.c_str(), &end, 10);
-      if (!voice.empty() && *end == '\0' && number > 0 && number < 100000) {
-        int& last = lastVoiceNumber_[staff.part];
-        last = std::max(last, static_cast<int>(number));
-      }
+  for (const auto& [cell, voice] : score.voices) {
+    char* end = nullptr;
+    const long number = std::strtol(voice.c_str(), &end, 10);
+    if (!voice.empty() && *end == '\0' && number > 0 && number < 100000) {
+      int& last = lastVoiceNumber_[score.staves[static_cast<std::size_t>(std::get<0>(cell) - 1)].part];
+      last = std::max(last, static_cast<int>(number));
     }
   }
 }
@@ -134,9 +132,9 @@ void VoiceWriter::Added(int staffId, int measure, int layer, int index) {
 
 void VoiceWriter::Removed(const EntryOrigin& origin) { removed_.push_back(&origin); }
 
-std::string VoiceWriter::VoiceOf(int staffId, int layer) {
+std::string VoiceWriter::VoiceOf(int staffId, int measure, int layer) {
   const StaffOrigin& staff = score_.staves[static_cast<std::size_t>(staffId - 1)];
-  if (layer < static_cast<int>(staff.voices.size())) return staff.voices[static_cast<std::size_t>(layer)];
+  if (const std::string& read = score_.VoiceRead(staffId, measure, layer); !read.empty()) return read;
   auto found = newVoices_.find({staffId, layer});
   if (found != newVoices_.end()) return found->second;
   const std::string voice = std::to_string(++lastVoiceNumber_[staff.part]);
@@ -162,7 +160,7 @@ std::string VoiceWriter::NoteElements(const Cell& cell, int index,
   const bool grace = entry.duration == 0;
   const NoteValue value =
       grace ? NoteValue{true, "eighth", 0, 1, 1, 0} : NoteValueOf(entry.duration, actual, normal);
-  const std::string voice = VoiceOf(cell.staffId, cell.layer);
+  const std::string voice = VoiceOf(cell.staffId, cell.measure, cell.layer);
   const int count = IsNoteEntry(entry) ? std::clamp<int>(entry.noteCount, 0, quavix::kMaxNotesPerEntry) : 0;
   std::string out;
   for (int n = 0; n == 0 || n < count; ++n) {
@@ -247,7 +245,7 @@ void VoiceWriter::WriteBlock(Patcher& patcher, std::size_t at, const Cell& cell,
   const PartMeasure& part =
       score_.measures[static_cast<std::size_t>(cell.measure - 1)].parts[static_cast<std::size_t>(staff.part)];
   const double divisions = part.divisions;
-  const std::string voice = VoiceOf(cell.staffId, cell.layer);
+  const std::string voice = VoiceOf(cell.staffId, cell.measure, cell.layer);
   const std::string staffElement =
       staff.partStaves > 1 ? "<staff>" + std::to_string(staff.number) + "</staff>" : std::string();
 

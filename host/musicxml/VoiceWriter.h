@@ -5,7 +5,8 @@
 // Added entries are written as new <note> elements at the end of their
 // part's measure, one block per cell: a <backup> to the start of the
 // measure, then the entries in time order with <forward>s over the gaps.
-// Each note gets its pitch (in the measure's key), duration, voice, type,
+// Each note gets its pitch (in the measure's key), duration, voice (the one
+// read for the layer in that measure, or a new one), type,
 // dots and time modification (from its duration in EDU), staff, tie and
 // accidental; tuplets the host keeps for the entry give it tuplet brackets,
 // and its articulation records the articulations and fermata of its first
@@ -58,9 +59,9 @@ class VoiceWriter {
     int staffId, measure, layer;
     std::vector<int> indices;  // of added entries, in the cell's order
   };
-  // The voice a layer of a staff is written as: the one read for it, or a
-  // new one, the same in every measure.
-  std::string VoiceOf(int staffId, int layer);
+  // The voice a layer of a staff is written as in a measure: the one read
+  // for it there, or else a new one, the same in every measure.
+  std::string VoiceOf(int staffId, int measure, int layer);
   std::string NoteElements(const Cell& cell, int index, const std::vector<std::string>& tupletMarks,
                            const std::string& lead, double divisions);
   std::string ArticulationElements(const Cell& cell, const EXENTRY& entry) const;
