@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 namespace host::musicxml {
 namespace {
@@ -114,12 +115,17 @@ NoteValue NoteValueOf(std::int32_t duration, int preferredActual, int preferredN
 
 VoiceWriter::VoiceWriter(const ImportedScore& score, const KeyPlan& keys, const std::string& name)
     : score_(score), keys_(keys), name_(name) {
-  // New voices are numbered past every numeric voice of their part.
   for (const auto& [cell, voice] : score.voices) {
+    const auto [staffId, measure, layer] = cell;
+    const int part = score.staves[static_cast<std::size_t>(staffId - 1)].part;
+    layerVoices_[{staffId, layer}].emplace_back(measure, voice);
+    voiceLayers_[{staffId, voice}].emplace_back(measure, layer);
+    partMeasureVoices_[{part, measure}].push_back(voice);
+    // New voices are numbered past every numeric voice of their part.
     char* end = nullptr;
     const long number = std::strtol(voice.c_str(), &end, 10);
     if (!voice.empty() && *end == '\0' && number > 0 && number < 100000) {
-      int& last = lastVoiceNumber_[score.staves[static_cast<std::size_t>(std::get<0>(cell) - 1)].part];
+      int& last = lastVoiceNumber_[part];
       last = std::max(last, static_cast<int>(number));
     }
   }
@@ -135,6 +141,25 @@ void VoiceWriter::Removed(const EntryOrigin& origin) { removed_.push_back(&origi
 std::string VoiceWriter::VoiceOf(int staffId, int measure, int layer) {
   const StaffOrigin& staff = score_.staves[static_cast<std::size_t>(staffId - 1)];
   if (const std::string& read = score_.VoiceRead(staffId, measure, layer); !read.empty()) return read;
+  // The latest of the measures' entries before this measure.
+  const auto latestBefore = [measure](const auto& history) {
+    const auto after = std::lower_bound(history.begin(), history.end(), measure,
+                                        [](const auto& entry, int m) { return entry.first < m; });
+    return after == history.begin() ? history.end() : std::prev(after);
+  };
+  if (const auto layers = layerVoices_.find({staffId, layer}); layers != layerVoices_.end()) {
+    const auto held = latestBefore(layers->second);
+    if (held != layers->second.end()) {
+      const std::string& voice = held->second;
+      const auto& history = voiceLayers_.at({staffId, voice});
+      const auto since = latestBefore(history);
+      const auto used = partMeasureVoices_.find({staff.part, measure});
+      if (since != history.end() && since->second == layer &&
+          (used == partMeasureVoices_.end() ||
+           std::find(used->second.begin(), used->second.end(), voice) == used->second.end()))
+        return voice;
+    }
+  }
   auto found = newVoices_.find({staffId, layer});
   if (found != newVoices_.end()) return found->second;
   const std::string voice = std::to_string(++lastVoiceNumber_[staff.part]);
