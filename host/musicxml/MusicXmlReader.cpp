@@ -160,11 +160,7 @@ class PartReader {
     return own != ownSettings_.end() ? own->second : partSettings_;
   }
   // The settings of all the part's staves together.
-  std::size_t SettingCount() const {
-    std::size_t count = (static_cast<std::size_t>(staves_) - ownSettings_.size()) * partSettings_.size();
-    for (const auto& [staff, settings] : ownSettings_) count += settings.size();
-    return count;
-  }
+  std::size_t SettingCount() const { return settingCount_; }
   // Directions on staves the part lacks, kept without a record: a line
   // each for the user, by staff number.
   std::vector<std::string> Warnings() const {
@@ -468,26 +464,32 @@ class PartReader {
   void Transpose(int staff, std::uint16_t word, std::int32_t position) {
     if (staff < 0 || staff > staves_) return;  // a staff the part does not have
     if (staff == 0) {
-      SetTransposition(partSettings_, word, position);
-      for (auto& [number, settings] : ownSettings_) SetTransposition(settings, word, position);
+      if (SetTransposition(partSettings_, word, position))
+        settingCount_ += static_cast<std::size_t>(staves_) - ownSettings_.size();
+      for (auto& [number, settings] : ownSettings_)
+        settingCount_ += SetTransposition(settings, word, position);
       settingWork_ += 1 + ownSettings_.size();
     } else {
       const auto [own, added] = ownSettings_.try_emplace(staff, partSettings_);
       settingWork_ += added ? partSettings_.size() : 1;
-      SetTransposition(own->second, word, position);
+      settingCount_ += SetTransposition(own->second, word, position);
     }
-    if (settingWork_ > kMaxStaffSettings || SettingCount() > kMaxStaffSettings)
+    if (settingWork_ > kMaxStaffSettings || settingCount_ > kMaxStaffSettings)
       Fail(name_, "more transposition changes over the part's staves than the host holds (" + Where() + ")");
   }
 
-  // A staff's transposition word changes from this point on.
-  void SetTransposition(std::vector<StaffSetting>& settings, std::uint16_t word, std::int32_t position) const {
+  // A staff's transposition word changes from this point on. True when
+  // that makes a setting more.
+  bool SetTransposition(std::vector<StaffSetting>& settings, std::uint16_t word,
+                        std::int32_t position) const {
     StaffSetting& last = settings.back();
     if (last.measure == measureNumber_ && last.position == position) {
       last.transposition = word;
     } else if (last.transposition != word) {
       settings.push_back({measureNumber_, position, word});
+      return true;
     }
+    return false;
   }
 
   // A <direction>: its words and dynamics become text expressions, its
@@ -676,6 +678,7 @@ class PartReader {
   std::vector<StaffSetting> partSettings_{StaffSetting{}};  // of every staff without settings of its own
   std::map<int, std::vector<StaffSetting>> ownSettings_;    // by staff, from 1
   std::size_t settingWork_ = 0;                             // staff settings changed so far
+  std::size_t settingCount_ = static_cast<std::size_t>(staves_);  // over the staves: one each to begin with
   struct MissingStaff {
     int count = 0;
     int firstMeasure = 0;

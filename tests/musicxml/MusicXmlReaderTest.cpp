@@ -413,6 +413,24 @@ TEST(MusicXmlReaderTest, WorkAndMemoryFollowTheCellsAScoreHolds) {
 #else
   constexpr long kMemoryBoundKb = 100 * 1024;
 #endif
+  // Transpositions of every staff, changing in every measure: each change
+  // is a settings record on each staff, and there is a limit to those.
+  std::string transposed =
+      "<part id=\"P1\"><measure><attributes><staves>32767</staves></attributes></measure>";
+  for (int m = 2; m <= 40; ++m) {
+    transposed += "<measure><attributes><transpose><diatonic>" + std::to_string(-(m % 2)) +
+                  "</diatonic><chromatic>" + std::to_string(-2 * (m % 2)) +
+                  "</chromatic></transpose></attributes></measure>";
+  }
+  ImportedScore refused;
+  try {
+    ReadMusicXml(Score(transposed + "</part>"), "declared.musicxml", refused);
+    ADD_FAILURE() << "no limit to staff settings";
+  } catch (const MusicXmlError& error) {
+    EXPECT_STREQ(error.what(),
+                 "declared.musicxml: more transposition changes over the part's staves than the host holds "
+                 "(part P1, measure 34)");
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.text.size()) + " bytes");
     const qxtest::ChildCost cost = qxtest::CostInChild(
