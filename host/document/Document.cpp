@@ -344,7 +344,11 @@ bool Document::CancelEdit() {
     const CellPlace place = PlaceOf(key);
     if (!HasCell(place.staffId, place.measure, place.layer)) continue;
     // A cell never written before the edit is put back empty; its save
-    // count stays.
+    // count stays, where saves are counted per cell.
+    if (before.entries.empty() && before.tuplets.empty() && !countSavesPerCell_) {
+      cells_.erase(key);
+      continue;
+    }
     Cell& cell = cells_[key];
     cell.entries = std::move(before.entries);
     cell.tuplets = std::move(before.tuplets);

@@ -134,8 +134,8 @@ TEST(MusicXmlReaderTest, ScoresItCannotReadAreClearErrors) {
       // Five voices on a staff at once, after four.
       {Score("<part id=\"P1\"><measure number=\"1\"><attributes><divisions>1</divisions></attributes>" +
              voices(4) + "</measure><measure number=\"2\">" + voices(5) + "</measure></part>"),
-       "more than four voices on one staff in one measure: voices 1, 2, 3, 4 and 5 (part P1, measure 2, "
-       "staff 1)"},
+       "more than four voices on one staff in one measure: voices 1, 2, 3, 4 and 5 "
+       "(part P1, measure 2, staff 1)"},
       // Found by fuzzing: values no score means, that overflowed the arithmetic.
       {Score("<part id=\"P1\"><measure>" + Note(Pitch('C', 2147483647), 1) + "</measure></part>"),
        "an octave outside 0 to 9 (part P1, measure 1, staff 1)"},
@@ -149,8 +149,7 @@ TEST(MusicXmlReaderTest, ScoresItCannotReadAreClearErrors) {
       // Any transposition the host holds, not only the first.
       {Score("<part id=\"P1\"><measure><attributes><transpose><diatonic>1</diatonic><chromatic>2</chromatic>"
              "</transpose></attributes></measure><measure><attributes><transpose><diatonic>0</diatonic>"
-             "<chromatic>0</chromatic><octave-change>30</octave-change></transpose></attributes></measure></"
-             "part>"),
+             "<chromatic>0</chromatic><octave-change>30</octave-change></transpose></attributes></measure></part>"),
        "a transposition beyond the host's (part P1, measure 2)"},
       // Found by fuzzing the writer: notes it could not rewrite faithfully.
       {Score("<part id=\"P1\"><measure><note><pitch><step>C</step><octave>4</octave></pitch><rest/>"

@@ -164,13 +164,8 @@ using CellPitches = std::vector<std::pair<int, std::vector<std::string>>>;
 // Where a cell is: staff, measure and layer.
 using CellPlace = std::tuple<int, int, int>;
 
-// The pitches of an entry, in the key its measure's record holds.
-inline std::vector<std::string> EntryPitches(const host::musicxml::ImportedScore& score, int measure,
-                                             const EXENTRY& entry) {
-  const host::musicxml::Key key =
-      measure >= 1 && measure <= static_cast<int>(score.measures.size())
-          ? score.measures[static_cast<std::size_t>(measure - 1)].key
-          : host::musicxml::Key{};
+// The pitches of an entry in a key, sorted.
+inline std::vector<std::string> PitchesIn(const EXENTRY& entry, const host::musicxml::Key& key) {
   std::vector<std::string> pitches;
   const int count = (entry.flags & quavix::entryflag::kNoteEntry) != 0 ? entry.noteCount : 0;
   for (int i = 0; i < count; ++i) {
@@ -179,6 +174,14 @@ inline std::vector<std::string> EntryPitches(const host::musicxml::ImportedScore
   }
   std::sort(pitches.begin(), pitches.end());
   return pitches;
+}
+
+// The pitches of an entry, in the key its measure's record holds.
+inline std::vector<std::string> EntryPitches(const host::musicxml::ImportedScore& score, int measure,
+                                             const EXENTRY& entry) {
+  return PitchesIn(entry, measure >= 1 && measure <= static_cast<int>(score.measures.size())
+                              ? score.measures[static_cast<std::size_t>(measure - 1)].key
+                              : host::musicxml::Key{});
 }
 
 // Every staff's entries in each measure, over all its layers: position,
@@ -209,14 +212,7 @@ inline std::vector<std::pair<CellPlace, CellPitches>> PitchesOf(const host::musi
     for (const EXENTRY& entry : doc.Entries(staff, measure, layer)) {
       const host::musicxml::EntryOrigin* origin = score.OriginOf(std::uint32_t{entry.entryNumber});
       const host::musicxml::Key key = origin != nullptr ? origin->key : host::musicxml::Key{};
-      std::vector<std::string> pitches;
-      const int count = (entry.flags & quavix::entryflag::kNoteEntry) != 0 ? entry.noteCount : 0;
-      for (int i = 0; i < count; ++i) {
-        pitches.push_back(host::musicxml::ScientificPitch(
-            host::musicxml::ToWrittenPitch({entry.notes[i].displacement, entry.notes[i].raiseLower}, key)));
-      }
-      std::sort(pitches.begin(), pitches.end());
-      cell.emplace_back(int{entry.position}, pitches);  // a copy: the record is packed
+      cell.emplace_back(int{entry.position}, PitchesIn(entry, key));  // a copy: the record is packed
     }
     cells.push_back({{staff, measure, layer}, std::move(cell)});
   }
