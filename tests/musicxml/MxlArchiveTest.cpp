@@ -1,6 +1,7 @@
 #include "host/musicxml/MxlArchive.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <zip.h>
 
 #include <cstdint>
@@ -44,9 +45,11 @@ std::string Member(const std::string& archivePath, const std::string& member) {
 class MxlArchiveTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / "qx-mxl-test";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    // A folder of its own: runs of the suite from other builds may go on
+    // at the same time.
+    std::string pattern = (fs::temp_directory_path() / "qx-mxl-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
   }
   void TearDown() override { fs::remove_all(dir); }
   std::string Path(const char* name) const { return (dir / name).string(); }
@@ -114,7 +117,10 @@ std::string MakeArchive(const std::string& path,
         zip_file_add(archive, name.c_str(), zip_source_buffer(archive, bytes.data(), bytes.size(), 0), 0);
     zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
   }
-  EXPECT_EQ(zip_close(archive), 0);
+  if (zip_close(archive) != 0) {
+    ADD_FAILURE() << "cannot write " << path << ": " << zip_strerror(archive);
+    zip_discard(archive);
+  }
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
