@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/api/ExportTable.h"
 #include "host/document/DocumentBuilder.h"
 #include "host/document/Session.h"
 #include "host/plugin/PluginModule.h"
@@ -142,6 +143,9 @@ int RunInvoke(const InvokeOptions& options) {
     hostVersion = static_cast<std::uint32_t>(std::stoul(options.hostVersion, nullptr, 16));
 
   host::PluginModule plugin(options.pluginPath);
+  // Nobody reads the log of calls here: a command's walk over every cell of
+  // a large score would grow it without end.
+  host::ExportTable::Instance().SetCallLogging(false);
   host::Session& session = host::Session::Current();
   session.Open(std::move(score.document));
   session.SetAnswerYes(options.answer == "yes");
