@@ -141,7 +141,7 @@ void VoiceWriter::Removed(const EntryOrigin& origin) { removed_.push_back(&origi
 std::string VoiceWriter::VoiceOf(int staffId, int measure, int layer) {
   const StaffOrigin& staff = score_.staves[static_cast<std::size_t>(staffId - 1)];
   if (const std::string& read = score_.VoiceRead(staffId, measure, layer); !read.empty()) return read;
-  // The latest of the measures' entries before this measure.
+  // The last of a history's entries from before this measure; end() for none.
   const auto latestBefore = [measure](const auto& history) {
     const auto after = std::lower_bound(history.begin(), history.end(), measure,
                                         [](const auto& entry, int m) { return entry.first < m; });
