@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/api/ExportTable.h"
 #include "host/document/DocumentBuilder.h"
 #include "host/document/Session.h"
 #include "host/plugin/PluginModule.h"
@@ -119,10 +120,16 @@ std::vector<int> ParseLayers(const std::string& text) {
   return layers;
 }
 
+// What the reader kept without making anything of it, for the user.
+void PrintWarnings(const host::musicxml::ImportedScore& score) {
+  for (const std::string& warning : score.warnings) std::cerr << "quavix-host: warning: " << warning << '\n';
+}
+
 int RunInvoke(const InvokeOptions& options) {
   using namespace host::musicxml;
   ImportedScore score;
   ReadMusicXmlFile(options.input, score);
+  PrintWarnings(score);
   host::Document& document = score.document;
   const auto [firstMeasure, lastMeasure] = ParseRange(options.measures, document.MeasureCount(), "measures");
   const auto [firstSlot, lastSlot] = ParseRange(options.staves, document.StaffCount(), "staves");
@@ -136,6 +143,9 @@ int RunInvoke(const InvokeOptions& options) {
     hostVersion = static_cast<std::uint32_t>(std::stoul(options.hostVersion, nullptr, 16));
 
   host::PluginModule plugin(options.pluginPath);
+  // Nobody reads the log of calls here: a command's walk over every cell of
+  // a large score would grow it without end.
+  host::ExportTable::Instance().SetCallLogging(false);
   host::Session& session = host::Session::Current();
   session.Open(std::move(score.document));
   session.SetAnswerYes(options.answer == "yes");
@@ -259,6 +269,7 @@ int main(int argc, char** argv) {
     if (dump->parsed()) {
       host::musicxml::ImportedScore score;
       host::musicxml::ReadMusicXmlFile(dumpInput, score);
+      PrintWarnings(score);
       if (dumpJson) {
         host::musicxml::DumpJson(score, std::cout);
       } else {
