@@ -49,7 +49,7 @@ expect_finding "$never_free" "contract: frame of staff [0-9]+ \(slot 1\), measur
 expect_finding "$write_past" "contract: FX_SaveTGF: the module wrote past the last record of the frame of staff"
 # (The sanitizer build reports the null frame before the crash.)
 expect_finding "$hidden_crash" "(crash: |sanitizer: .*null pointer)"
-expect_finding "$hang" "hang: did not finish within $limit s and was stopped"
+expect_finding "$hang" "hang: the plug-in did not finish within $limit s"
 expect_finding "$outside" "outside region: measure [0-9]+, staff [0-9]+ \(slot [0-9]+\), layer [0-9]+: entry [0-9]+ at position"
 
 # A finding of a later run replays from the seed it names.
