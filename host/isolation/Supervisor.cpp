@@ -54,9 +54,12 @@ Supervisor::Supervisor() {
   detail::PrepareSupervisor();
 }
 
-Supervisor::~Supervisor() {
+Supervisor::~Supervisor() { RemoveAll(); }
+
+void Supervisor::RemoveAll() {
   std::error_code ignored;
   fs::remove_all(scratch_, ignored);
+  for (const std::string& path : removals_) fs::remove_all(path, ignored);
 }
 
 WorkerEnd Supervisor::Run(const WorkerSpec& spec) {
@@ -79,8 +82,7 @@ WorkerEnd Supervisor::Run(const WorkerSpec& spec) {
   } catch (const detail::Interrupted& interrupted) {
     // Taken now as it would have been without the supervisor, with nothing
     // left behind.
-    std::error_code ignored;
-    fs::remove_all(scratch_, ignored);
+    RemoveAll();
     std::raise(interrupted.signal);
     throw HostError("interrupted by signal " + std::to_string(interrupted.signal));
   }

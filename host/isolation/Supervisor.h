@@ -88,8 +88,15 @@ class Supervisor {
 
   const std::string& ScratchFolder() const { return scratch_; }
 
+  // Removes path, with everything in it, when the supervisor goes, also
+  // when an ending signal interrupts a worker: a worker's staged results.
+  void RemoveWhenDone(const std::string& path) { removals_.push_back(path); }
+
  private:
+  void RemoveAll();
+
   std::string scratch_;
+  std::vector<std::string> removals_;
   int runs_ = 0;
 };
 
