@@ -125,6 +125,23 @@ class EnvironmentOverride {
   bool had_ = false;
 };
 
+// The processes in the job but the worker, which has ended (the job may
+// list it a moment longer).
+int ProcessesLeft(HANDLE job, DWORD worker) {
+  struct {
+    JOBOBJECT_BASIC_PROCESS_ID_LIST list;
+    ULONG_PTR more[255];
+  } ids{};
+  ids.list.NumberOfAssignedProcesses = 256;
+  if (!::QueryInformationJobObject(job, JobObjectBasicProcessIdList, &ids, sizeof ids, nullptr)) return 0;
+  int left = 0;
+  for (DWORD i = 0; i < ids.list.NumberOfProcessIdsInList; ++i) {
+    const ULONG_PTR id = i == 0 ? ids.list.ProcessIdList[0] : ids.more[i - 1];
+    left += id != worker ? 1 : 0;
+  }
+  return left;
+}
+
 }  // namespace
 
 void PrepareSupervisor() {}
@@ -186,7 +203,7 @@ WorkerEnd RunWorkerProcess(const WorkerSpec& spec) {
   std::fflush(nullptr);
   const Clock::time_point start = Clock::now();
   if (!::CreateProcessA(spec.program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                        CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process)) {
+                        CREATE_SUSPENDED | DETACHED_PROCESS, nullptr, nullptr, &startup, &process)) {
     throw HostError(LastError(("cannot start " + spec.program).c_str()));
   }
   Handle worker(process.hProcess), thread(process.hThread);
@@ -213,11 +230,7 @@ WorkerEnd RunWorkerProcess(const WorkerSpec& spec) {
     ::GetExitCodeProcess(worker.get(), &code);
     end.how = WorkerEnd::How::kExited;
     end.status = code;
-    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
-    if (::QueryInformationJobObject(job.get(), JobObjectBasicAccountingInformation, &accounting,
-                                    sizeof accounting, nullptr)) {
-      end.processesLeft = static_cast<int>(accounting.ActiveProcesses);
-    }
+    end.processesLeft = ProcessesLeft(job.get(), ::GetProcessId(worker.get()));
   }
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION used{};
   if (spec.limits.memoryBytes > 0 && ::QueryInformationJobObject(job.get(), JobObjectExtendedLimitInformation,
