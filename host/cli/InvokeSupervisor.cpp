@@ -103,8 +103,7 @@ int RunWorker(std::string& output, std::string& reportFolder, const std::functio
     status = kExitUsage;
   }
   std::cout.rdbuf(console);
-  std::istringstream lines(summary.str());
-  for (std::string line; std::getline(lines, line);) channel.Line("out", line);
+  channel.Lines("out", summary.str());
   if (!message.empty()) channel.Line("message", message);
   return channel.Exit(status);
 }

@@ -1,5 +1,7 @@
 #include "host/isolation/Verdict.h"
 
+#include "host/isolation/WorkerChannel.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -126,6 +128,14 @@ Verdict Judge(const WorkerEnd& end, const Limits& limits) {
   };
 
   if (end.how == WorkerEnd::How::kTimedOut) {
+    // Out of the plug-in's code (reading or writing a large score), the
+    // time limit is the host's to answer for.
+    if (report.loaded && report.open.empty()) {
+      return Verdict{Verdict::Fault::kHostError,
+                     "the worker did not finish within " + Seconds(limits.timeoutSeconds) +
+                         " (--timeout), outside the plug-in's code",
+                     0};
+    }
     return verdict(Verdict::Fault::kHang,
                    "the plug-in did not finish within " + Seconds(limits.timeoutSeconds),
                    "the worker did not finish within " + Seconds(limits.timeoutSeconds) +
@@ -138,6 +148,14 @@ Verdict Judge(const WorkerEnd& end, const Limits& limits) {
                        " (--memory-limit) before the plug-in was loaded");
   }
   if (!report.hostError.empty()) return Verdict{Verdict::Fault::kHostError, report.hostError, 0};
+  if (!endedAsSaid && end.how == WorkerEnd::How::kExited && end.status == kChannelLostStatus) {
+    const std::size_t at = end.error.find(kChannelLost);
+    if (at != std::string::npos) {
+      // The worker's line without the program's name.
+      const std::size_t from = end.error.find(' ', at) + 1;
+      return Verdict{Verdict::Fault::kHostError, end.error.substr(from, end.error.find('\n', at) - from), 0};
+    }
+  }
   if (endedAsSaid && sanitizer.empty()) {
     if (end.processesLeft > 0) {
       return Verdict{Verdict::Fault::kLeftProcesses,

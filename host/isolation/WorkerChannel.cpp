@@ -1,5 +1,6 @@
 #include "host/isolation/WorkerChannel.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -29,23 +30,25 @@ constexpr int kOutOfMemoryStatus = 1;
 
 int channelDescriptor = -1;
 
-void WriteAll(int descriptor, const char* data, std::size_t size) {
+bool WriteAll(int descriptor, const char* data, std::size_t size) {
   while (size > 0) {
 #if defined(_WIN32)
     const int written = ::_write(descriptor, data, static_cast<unsigned>(size));
 #else
     const ssize_t written = ::write(descriptor, data, size);
+    if (written < 0 && errno == EINTR) continue;
 #endif
-    if (written <= 0) return;
+    if (written <= 0) return false;
     data += written;
     size -= static_cast<std::size_t>(written);
   }
+  return true;
 }
 
 // No allocation here: there is no memory left.
 void OnAllocationFailure() {
   static const char kLine[] = "memory\n";
-  if (channelDescriptor >= 0) WriteAll(channelDescriptor, kLine, sizeof kLine - 1);
+  if (channelDescriptor >= 0) (void)WriteAll(channelDescriptor, kLine, sizeof kLine - 1);
   std::_Exit(kOutOfMemoryStatus);
 }
 
@@ -78,7 +81,7 @@ LONG WINAPI ReportUnhandledException(EXCEPTION_POINTERS* pointers) {
 
 bool WorkerChannel::Supervised() {
   const char* path = std::getenv(kResultsVariable);
-  return (path != nullptr && *path != '\0') || channelDescriptor >= 0;
+  return path != nullptr && *path != '\0';
 }
 
 WorkerChannel& WorkerChannel::Open() {
@@ -110,8 +113,27 @@ void WorkerChannel::Line(const std::string& word, const std::string& text) {
     line += ' ';
     for (char c : text) line += c == '\n' || c == '\r' ? ' ' : c;
   }
-  line += '\n';
-  WriteAll(descriptor_, line.data(), line.size());
+  Write(line + '\n');
+}
+
+void WorkerChannel::Lines(const std::string& word, const std::string& text) {
+  std::string lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    lines.append(word).append(end > at ? " " : "").append(text, at, end - at).append("\n");
+    at = end + 1;
+  }
+  Write(lines);
+}
+
+void WorkerChannel::Write(const std::string& lines) {
+  if (!WriteAll(descriptor_, lines.data(), lines.size())) {
+    // A worker that cannot report has nothing to go on for: the host's own
+    // trouble (the folder for temporary files is full), said as such.
+    std::fprintf(stderr, "%s %s\n", kChannelLost, std::strerror(errno));
+    std::fflush(stderr);
+    std::_Exit(kChannelLostStatus);
+  }
 }
 
 int WorkerChannel::Exit(int status) {

@@ -20,6 +20,11 @@
 
 namespace host::isolation {
 
+// A worker that cannot write its results says this on standard error and
+// ends with this status.
+inline constexpr const char* kChannelLost = "quavix-host: worker: cannot write its results file:";
+inline constexpr int kChannelLostStatus = 125;
+
 class WorkerChannel {
  public:
   // The channel this process was handed (kResultsVariable), which it then
@@ -31,14 +36,19 @@ class WorkerChannel {
   static bool Supervised();
 
   // Writes one line straight to the file (no buffer: the process may end
-  // on the next instruction). Line ends in text become spaces.
+  // on the next instruction). Line ends in text become spaces. A line that
+  // cannot be written ends the process (kChannelLost).
   void Line(const std::string& word, const std::string& text = "");
+
+  // One line for each line of text, all written at once.
+  void Lines(const std::string& word, const std::string& text);
 
   // The worker's last line: it ends with status on return.
   int Exit(int status);
 
  private:
   explicit WorkerChannel(int descriptor) : descriptor_(descriptor) {}
+  void Write(const std::string& lines);
   int descriptor_;
 };
 
