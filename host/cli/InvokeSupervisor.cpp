@@ -154,9 +154,11 @@ int Supervise(const IsolationOptions& options, int argc, char** argv, const std:
   fs::path reportStaging, stagedReport;
   std::error_code error;
   supervisor.RemoveWhenDone(outputStaging.string());
+  // A folder that cannot be written in is the user's to mend, as with any
+  // output; nothing runs.
   if (!fs::create_directory(outputStaging, error)) {
-    throw isolation::HostError("cannot make a staging folder beside the output, " + outputStaging.string() +
-                               ": " + error.message());
+    std::cerr << "quavix-host: " << output << ": cannot write in its folder: " << error.message() << '\n';
+    return kExitUsage;
   }
   if (!reportFolder.empty()) {
     const fs::path folder = FolderPath(reportFolder);
@@ -164,8 +166,9 @@ int Supervise(const IsolationOptions& options, int argc, char** argv, const std:
     stagedReport = reportStaging / folder.filename();
     supervisor.RemoveWhenDone(reportStaging.string());
     if (!fs::create_directory(reportStaging, error)) {
-      throw isolation::HostError("cannot make a staging folder beside the report, " + reportStaging.string() +
-                                 ": " + error.message());
+      std::cerr << "quavix-host: " << reportFolder << ": cannot write in its folder: " << error.message()
+                << '\n';
+      return kExitUsage;
     }
   }
   spec.environment = {{kStagedOutputVariable, stagedOutput.string()},
