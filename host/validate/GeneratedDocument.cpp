@@ -30,12 +30,11 @@ std::string JoinNumbers(const std::vector<int>& numbers) {
 
 template <typename T>
 void Shuffle(std::vector<T>& items, Random& random) {
-  for (int i = static_cast<int>(items.size()) - 1; i > 0; --i)
-    std::swap(items[i], items[random.Below(i + 1)]);
+  for (int i = static_cast<int>(items.size()) - 1; i > 0; --i) std::swap(items[i], items[random.Below(i + 1)]);
 }
 
-EXENTRY MakeEntry(Random& random, const DocumentOptions& options, std::int32_t position,
-                  std::int32_t duration, std::uint32_t& farNumber, Tally& tally) {
+EXENTRY MakeEntry(Random& random, const DocumentOptions& options, std::int32_t position, std::int32_t duration,
+                  std::uint32_t& farNumber, Tally& tally) {
   EXENTRY entry{};
   entry.position = position;
   entry.duration = duration;
@@ -64,8 +63,7 @@ EXENTRY MakeEntry(Random& random, const DocumentOptions& options, std::int32_t p
     std::vector<int> ids(31);
     for (int i = 0; i < 31; ++i) ids[static_cast<std::size_t>(i)] = i + 1;
     Shuffle(ids, random);
-    for (int i = 0; i < count; ++i)
-      notes[static_cast<std::size_t>(i)].noteId = static_cast<std::int16_t>(ids[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < count; ++i) notes[static_cast<std::size_t>(i)].noteId = static_cast<std::int16_t>(ids[static_cast<std::size_t>(i)]);
     Shuffle(notes, random);
   }
   entry.flags = quavix::entryflag::kNoteEntry;
@@ -114,8 +112,7 @@ void FillCell(Document& document, Random& random, const DocumentOptions& options
     static constexpr std::int32_t kDurations[] = {256, 512, 1024, 2048};
     std::int32_t duration = kDurations[random.Below(4)];
     while (duration > remaining) duration /= 2;
-    document.AddEntry(staffId, measure, layer,
-                      MakeEntry(random, options, position, duration, farNumber, tally));
+    document.AddEntry(staffId, measure, layer, MakeEntry(random, options, position, duration, farNumber, tally));
     position += duration;
     ++index;
   }
@@ -165,8 +162,7 @@ GeneratedDocument GenerateDocument(std::uint64_t seed, const DocumentOptions& op
   std::uint32_t farNumber = kFarEntryNumber;
   for (int measure = 1; measure <= measures; ++measure) {
     for (int staffId : staves) {
-      for (int layer = 0; layer < layers; ++layer)
-        FillCell(document, random, options, staffId, measure, layer, farNumber, tally);
+      for (int layer = 0; layer < layers; ++layer) FillCell(document, random, options, staffId, measure, layer, farNumber, tally);
     }
   }
 
@@ -182,27 +178,20 @@ GeneratedDocument GenerateDocument(std::uint64_t seed, const DocumentOptions& op
   }
   text += "; " + std::to_string(tally.entries) + " entries (" + std::to_string(tally.rests) + " rests";
   if (tally.mostNotes > 0) {
-    text += ", chords of " + std::to_string(tally.fewestNotes) + " to " + std::to_string(tally.mostNotes) +
-            " notes";
+    text += ", chords of " + std::to_string(tally.fewestNotes) + " to " + std::to_string(tally.mostNotes) + " notes";
   }
-  text += "), " + std::to_string(tally.emptyFrames) + " empty frames, " + std::to_string(tally.tuplets) +
-          " tuplets";
+  text += "), " + std::to_string(tally.emptyFrames) + " empty frames, " + std::to_string(tally.tuplets) + " tuplets";
   if (options.oddRecords) text += "; notes out of pitch order with sparse IDs, some entry numbers above 2^30";
   return result;
 }
 
 const char* RegionKindName(RegionKind kind) {
   switch (kind) {
-    case RegionKind::kWhole:
-      return "whole";
-    case RegionKind::kPartial:
-      return "partial";
-    case RegionKind::kEmpty:
-      return "empty";
-    case RegionKind::kReversed:
-      return "reversed";
-    case RegionKind::kCell:
-      return "cell";
+    case RegionKind::kWhole: return "whole";
+    case RegionKind::kPartial: return "partial";
+    case RegionKind::kEmpty: return "empty";
+    case RegionKind::kReversed: return "reversed";
+    case RegionKind::kCell: return "cell";
   }
   return "?";
 }
@@ -219,8 +208,7 @@ EREGION GenerateRegion(const Document& document, RegionKind kind, std::uint64_t 
       break;
     case RegionKind::kPartial: {
       const int firstSlot = random.Between(1, slots), lastSlot = random.Between(firstSlot, slots);
-      const int firstMeasure = random.Between(1, measures),
-                lastMeasure = random.Between(firstMeasure, measures);
+      const int firstMeasure = random.Between(1, measures), lastMeasure = random.Between(firstMeasure, measures);
       std::int32_t start = onBeat(12), end = onBeat(15);
       if (firstMeasure == lastMeasure && start > end) std::swap(start, end);
       region = MakeRegion(firstSlot, firstMeasure, lastSlot, lastMeasure, start, end);
@@ -275,8 +263,8 @@ std::string DescribeRegion(const EREGION& region) {
   std::string text = "slots " + std::to_string(region.startSlot) + " to " + std::to_string(region.endSlot) +
                      ", measures " + std::to_string(region.startMeasure) + " to " +
                      std::to_string(region.endMeasure) + ", from " + position(region.startPosition) +
-                     " of measure " + std::to_string(region.startMeasure) + " to " +
-                     position(region.endPosition) + " of measure " + std::to_string(region.endMeasure);
+                     " of measure " + std::to_string(region.startMeasure) + " to " + position(region.endPosition) +
+                     " of measure " + std::to_string(region.endMeasure);
   if (region.startSlot > region.endSlot || region.startMeasure > region.endMeasure ||
       (region.startMeasure == region.endMeasure && region.startPosition > region.endPosition)) {
     text += " (reversed)";

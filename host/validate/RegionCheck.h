@@ -14,8 +14,8 @@ namespace host::validate {
 // entry removed, added, moved, or whose notes, rest or duration changed.
 // What a frame's clean-up does to a rest (a placeholder note record) is no
 // change. At most `limit` lines, then one that counts the rest.
-std::vector<std::string> ChangesOutsideRegion(const Document& before, const Document& after,
-                                              const EREGION& region, std::size_t limit = 5);
+std::vector<std::string> ChangesOutsideRegion(const Document& before, const Document& after, const EREGION& region,
+                                              std::size_t limit = 5);
 
 // How many entries changed anywhere (in notes, rest, position, duration or
 // number), counted in time order per cell: what the plug-in did.
