@@ -57,8 +57,14 @@ int Worker(const std::string& name) {
       kept.push_back(block);
     }
   } else if (name == "crash") {
+    // A fault as the system delivers it (a null write would be the
+    // undefined-behaviour sanitizer's finding first).
     std::fflush(nullptr);
-    *static_cast<volatile int*>(nullptr) = 1;
+#if defined(_WIN32)
+    ::RaiseException(EXCEPTION_ACCESS_VIOLATION, 0, 0, nullptr);
+#else
+    ::raise(SIGSEGV);
+#endif
 #if !defined(_WIN32)
   } else if (name == "descendants") {
     // A child that leaves the session and starts one of its own; both say
