@@ -39,7 +39,7 @@ void ForEachResult(const std::string& results,
 // number, or empty.
 std::string SanitizerLine(const std::string& error);
 
-// "12 s", "2.5 s"; "1 process", "3 processes"; "256 MiB".
+// "12 s", "2.5 s"; "256 MiB".
 std::string Seconds(double seconds);
 std::string MiB(std::uint64_t bytes);
 
