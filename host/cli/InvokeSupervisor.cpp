@@ -137,7 +137,6 @@ bool Commit(const fs::path& stagedOutput, const std::string& output, const fs::p
 
 int Supervise(const IsolationOptions& options, int argc, char** argv, const std::string& output,
               const std::string& reportFolder) {
-  isolation::Supervisor supervisor;
   isolation::WorkerSpec spec;
   spec.program = isolation::OwnProgramPath();
   if (spec.program.empty())
@@ -153,13 +152,15 @@ int Supervise(const IsolationOptions& options, int argc, char** argv, const std:
   const fs::path stagedOutput = outputStaging / outputPath.filename();
   fs::path reportStaging, stagedReport;
   std::error_code error;
-  supervisor.RemoveWhenDone(outputStaging.string());
   // A folder that cannot be written in is the user's to mend, as with any
   // output; nothing runs.
   if (!fs::create_directory(outputStaging, error)) {
     std::cerr << "quavix-host: " << output << ": cannot write in its folder: " << error.message() << '\n';
     return kExitUsage;
   }
+  // The worker's results go beside its output: invoke needs no folder for
+  // temporary files, and makes and removes one folder fewer.
+  isolation::Supervisor supervisor(outputStaging.string());
   if (!reportFolder.empty()) {
     const fs::path folder = FolderPath(reportFolder);
     reportStaging = StagingFolder(folder, "report");

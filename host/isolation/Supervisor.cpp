@@ -40,7 +40,9 @@ std::string ReadAtMost(const fs::path& path, std::size_t limit) {
 
 }  // namespace
 
-Supervisor::Supervisor() {
+Supervisor::Supervisor(const std::string& scratchFolder) : scratch_(scratchFolder) {
+  detail::PrepareSupervisor();
+  if (!scratch_.empty()) return;
   std::error_code error;
   const fs::path temporary = fs::temp_directory_path(error);
   if (error) throw HostError("no folder for temporary files (TMPDIR): " + error.message());
@@ -51,7 +53,6 @@ Supervisor::Supervisor() {
                     (error ? error.message() : std::string("it exists already")));
   }
   scratch_ = folder.string();
-  detail::PrepareSupervisor();
 }
 
 Supervisor::~Supervisor() { RemoveAll(); }

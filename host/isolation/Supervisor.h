@@ -69,12 +69,13 @@ struct WorkerEnd {
   double seconds = 0;
 };
 
-// Makes a scratch folder for the results files (removed with everything in
-// it when the supervisor goes) and prepares this process to supervise.
-// Throws HostError when the folder cannot be made.
+// Prepares this process to supervise, with a scratch folder for the results
+// files, removed with everything in it when the supervisor goes: the one
+// given, or one it makes in the folder for temporary files (TMPDIR).
+// Throws HostError when that cannot be made.
 class Supervisor {
  public:
-  Supervisor();
+  explicit Supervisor(const std::string& scratchFolder = {});
   ~Supervisor();
   Supervisor(const Supervisor&) = delete;
   Supervisor& operator=(const Supervisor&) = delete;

@@ -140,9 +140,10 @@ if [ -z "$emulator" ]; then
   err=$(tmp_as_file hosted tmpdir "$host" validate --plugin "$exiting" --level 2 --seed 7 --runs 1 2>&1 >"$work/out"); rc=$?
   check '[ $rc -eq 2 ] && printf "%s" "$err" | grep -q "host error" && ! grep -q "^FAIL" "$work/out"' \
     "validate without a folder for temporary files: exit $rc, $err $(cat "$work/out")"
+  # invoke keeps its worker's results beside its output, and needs none.
   if [ -n "$score" ]; then
     err=$(tmp_as_file hosted tmpdir "$host" invoke --plugin "$exiting" "$score" -o "$work/tmp.musicxml" 2>&1 >/dev/null); rc=$?
-    check '[ $rc -eq 2 ] && printf "%s" "$err" | grep -q "host error" && [ ! -e "$work/tmp.musicxml" ]' \
+    check '[ $rc -eq 3 ] && printf "%s" "$err" | grep -q "${invoke_message[exit]}" && [ ! -e "$work/tmp.musicxml" ]' \
       "invoke without a folder for temporary files: exit $rc, $err"
   fi
   no_process_left tmpdir "without a folder for temporary files"
