@@ -14,6 +14,7 @@
 #include "host/validate/ValidateCommand.h"
 #include "interface/HostTypes.h"
 #if defined(QX_HAVE_MUSICXML)
+#include "host/cli/InvokeSupervisor.h"
 #include "host/musicxml/MusicXmlReader.h"
 #include "host/musicxml/MusicXmlWriter.h"
 #include "host/musicxml/MxlArchive.h"
@@ -236,6 +237,8 @@ int main(int argc, char** argv) {
   invoke->add_option("INPUT", invokeOptions.input, "MusicXML score")->required();
   invoke->add_option("-o,--output", invokeOptions.output, "Where to write the result")->required();
   host::report::AddReportOptions(*invoke, invokeOptions.report);
+  host::cli::IsolationOptions isolation;
+  host::cli::AddIsolationOptions(*invoke, isolation);
 
   std::string dumpInput;
   bool dumpJson = false;
@@ -264,7 +267,9 @@ int main(int argc, char** argv) {
 #if defined(QX_HAVE_MUSICXML)
     if (invoke->parsed()) {
       if (invokeOptions.pluginPath.empty()) invokeOptions.pluginPath = pluginPath;
-      return RunInvoke(invokeOptions);
+      return host::cli::RunInvokeIsolated(isolation, argc, argv, invokeOptions.output,
+                                          invokeOptions.report.directory,
+                                          [&] { return RunInvoke(invokeOptions); });
     }
     if (dump->parsed()) {
       host::musicxml::ImportedScore score;

@@ -64,8 +64,10 @@ void Document::SetMaxLayers(int count) {
   }
 }
 
+std::string LayerName(int layer) { return "layer " + std::to_string(layer + 1); }
+
 void Document::SetLayerShown(int layer, bool shown) {
-  Require(layer >= 0 && layer < MaxLayers(), "no such layer: " + std::to_string(layer));
+  Require(layer >= 0 && layer < MaxLayers(), "no such layer: " + LayerName(layer));
   layerShown_[static_cast<std::size_t>(layer)] = shown;
 }
 
@@ -121,7 +123,7 @@ Document::CellPlace Document::PlaceOf(CellKey key) {
 void Document::CheckCell(int staffId, int measure, int layer) const {
   if (!HasCell(staffId, measure, layer)) {
     throw std::out_of_range("no cell for staff " + std::to_string(staffId) + ", measure " +
-                            std::to_string(measure) + ", layer " + std::to_string(layer));
+                            std::to_string(measure) + ", " + LayerName(layer));
   }
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -21,6 +22,10 @@ inline constexpr int kMaxInt16 = 32767;
 // The end of the latest-ending entry: the largest position + duration, with
 // negative durations counted as 0; 0 for no entries.
 std::int32_t FrameDuration(const EXENTRY* entries, int count);
+
+// A layer as every message names it: as a user counts them, from 1 ("layer
+// 1" is the interface's layer 0).
+std::string LayerName(int layer);
 
 class Document {
  public:

@@ -76,6 +76,8 @@ expect_error 2 "more than four voices on one staff in one measure: voices 1, 2, 
   --plugin "$plugin" "$work/voices.musicxml"
 expect_error 2 "a note moved to G-1, outside MusicXML's octaves 0 to 9" --plugin "$plugin" "$work/low.musicxml"
 expect_error 3 "plug-in module not found" --plugin "$work/none.so" "$score"
+err=$("$host" invoke --plugin "$plugin" "$score" -o "$work/no-such-folder/out.musicxml" 2>&1 >/dev/null); rc=$?
+check '[ $rc -eq 2 ] && printf "%s" "$err" | grep -q "cannot write in its folder"' "-o into a missing folder: exit $rc ($err)"
 expect_error 3 "does not export the entry point QuavixExtensionInvoke" --plugin "$incomplete" "$score"
 expect_error 3 "1 host edit was still open at the end of the run" --plugin "$open_edit" "$score"
 expect_error 2 "--answer: maybe not in" --plugin "$confirm" --answer maybe "$score"
