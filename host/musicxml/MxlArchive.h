@@ -17,10 +17,12 @@ struct MxlScore {
 // The score named by the archive's container file; throws MusicXmlError.
 MxlScore ReadMxl(const std::string& path);
 
-// Writes `output` as an archive holding `text` as its score: a copy of
-// `input` (when it is an archive) with only the score member replaced, or
-// else a new archive. Through a temporary file and a rename; throws
-// MusicXmlError.
+// An archive holding `text` as its score: a copy of `input` (when it is an
+// archive) with only the score member replaced, or else a new archive.
+// Throws MusicXmlError.
+std::string MxlBytes(const std::string& input, const std::string& text);
+
+// Writes MxlBytes to `output`, whole or not at all. Throws MusicXmlError.
 void WriteMxl(const std::string& output, const std::string& input, const std::string& text);
 
 }  // namespace host::musicxml

@@ -18,25 +18,21 @@ struct Options {
   int level = kMaxLevel;
   std::optional<std::uint64_t> seed;  // none: one from the clock, printed
   int runs = 1;
-  double seconds = 0;        // > 0: runs until this much time has passed, instead of a number of runs
-  double timeout = 10;       // a test's time limit
-  bool json = false;         // the report as JSON on standard output, instead of text lines
-  std::string junitPath;     // also as JUnit XML to this file
-  std::string program;       // the program that runs a test: this one
+  double seconds = 0;     // > 0: runs until this much time has passed, instead of a number of runs
+  double timeout = 10;    // a test's time limit
+  bool json = false;      // the report as JSON on standard output, instead of text lines
+  std::string junitPath;  // also as JUnit XML to this file
+  std::string program;    // the program that runs a test: this one
 };
 
-// Runs the tests and reports them; the process exit status: 0 when every
-// test passed or was skipped, 1 when one failed, 2 when the report could
-// not be written.
+// Runs the tests and reports them; the process exit status: kExitSuccess
+// when every test passed or was skipped, kExitTestFailed when one failed,
+// kExitFailure when the report could not be written.
 int Validate(const Options& options, std::ostream& out, std::ostream& err);
 
 // Reads a test's report (Cases.h) and the way its process ended into a
 // result.
 struct ChildResult;
 void ReadTestOutcome(const ChildResult& child, double timeout, TestResult& test);
-
-// Writes the file whole or not at all: a temporary file beside it, renamed.
-// False, leaving nothing behind, when it cannot.
-bool WriteFileWhole(const std::string& path, const std::string& text);
 
 }  // namespace host::validate

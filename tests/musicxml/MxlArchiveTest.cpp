@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "host/musicxml/MusicXmlWriter.h"
@@ -70,7 +71,10 @@ TEST_F(MxlArchiveTest, ScoresAreReadFromArchivesAndWrittenBackWithTheOtherMember
   EXPECT_EQ(Member(Path("out.mxl"), "META-INF/notes.txt"), notes);
   EXPECT_EQ(Member(Path("out.mxl"), "META-INF/container.xml"),
             Member(Path("in.mxl"), "META-INF/container.xml"));
-  EXPECT_FALSE(fs::exists(Path(".out.mxl.partial")));
+  std::set<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir))
+    names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"in.mxl", "out.mxl"}));  // nothing left beside them
 }
 
 TEST_F(MxlArchiveTest, ArchivesItCannotReadAreClearErrors) {
