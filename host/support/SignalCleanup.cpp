@@ -26,14 +26,18 @@ using NativeChar = std::filesystem::path::value_type;
 constexpr std::size_t kSlots = 64;
 std::atomic<NativeChar*> g_registered[kSlots];
 
+// Signals that end the program from outside, which a commit holds back, and
+// the faults of a crash, after which the temporaries go too.
 #if defined(_WIN32)
 constexpr int kSignals[] = {SIGINT, SIGTERM};
+constexpr int kCrashSignals[] = {SIGABRT, SIGSEGV, SIGILL, SIGFPE};
 int RemoveFile(const NativeChar* path) { return _wunlink(path); }
 int RemoveFolder(const NativeChar* path) { return _wrmdir(path); }
 NativeChar* Duplicate(const NativeChar* path) { return _wcsdup(path); }
 bool Same(const NativeChar* a, const NativeChar* b) { return std::wcscmp(a, b) == 0; }
 #else
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+constexpr int kCrashSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGILL, SIGFPE};
 int RemoveFile(const NativeChar* path) { return ::unlink(path); }
 int RemoveFolder(const NativeChar* path) { return ::rmdir(path); }
 NativeChar* Duplicate(const NativeChar* path) { return ::strdup(path); }
@@ -59,23 +63,37 @@ extern "C" void RemoveRegisteredAndResignal(int signal) {
   std::raise(signal);
 }
 
-void InstallHandlers() {
-  for (const int signal : kSignals) {
+void InstallHandler(int signal) {
 #if defined(_WIN32)
-    const auto previous = std::signal(signal, RemoveRegisteredAndResignal);
-    if (previous == SIG_IGN) std::signal(signal, SIG_IGN);
+  const auto previous = std::signal(signal, RemoveRegisteredAndResignal);
+  if (previous == SIG_IGN) std::signal(signal, SIG_IGN);
 #else
-    struct sigaction previous {};
-    if (::sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler != SIG_DFL) {
-      continue;  // ignored from the start (a background job, nohup), or someone else's
-    }
-    struct sigaction action {};
-    action.sa_handler = RemoveRegisteredAndResignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;
-    ::sigaction(signal, &action, nullptr);
-#endif
+  struct sigaction previous {};
+  if (::sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler != SIG_DFL) {
+    return;  // ignored from the start (a background job, nohup), or someone else's (a sanitizer's)
   }
+  struct sigaction action {};
+  action.sa_handler = RemoveRegisteredAndResignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND | SA_ONSTACK;
+  ::sigaction(signal, &action, nullptr);
+#endif
+}
+
+void InstallHandlers() {
+#if !defined(_WIN32)
+  // A stack of its own, so that the handler runs even when the program's
+  // stack has overflowed.
+  static char alternateStack[64 * 1024];
+  stack_t stack{};
+  stack.ss_sp = alternateStack;
+  stack.ss_size = sizeof alternateStack;
+  stack_t current{};
+  if (::sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) != 0)
+    ::sigaltstack(&stack, nullptr);
+#endif
+  for (const int signal : kSignals) InstallHandler(signal);
+  for (const int signal : kCrashSignals) InstallHandler(signal);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Temporary files and folders that must not outlive the program: when
-// SIGINT or SIGTERM (and, where they exist, SIGHUP and SIGPIPE) ends it, a
-// handler removes every one still registered, with async-signal-safe calls
-// only, and then lets the signal end the program as it would have.
+// SIGINT or SIGTERM (and, where they exist, SIGHUP and SIGPIPE) ends it, or
+// a crash, a handler removes every one still registered, with
+// async-signal-safe calls only, and then lets the signal end the program as
+// it would have.
 #pragma once
 
 #include <filesystem>

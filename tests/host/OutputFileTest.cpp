@@ -256,20 +256,23 @@ TEST_F(OutputFileTest, OutputsThatMeetAreRefused) {
 }
 
 #if !defined(_WIN32)
-// SIGTERM while outputs are staged: the temporaries go, and the signal
-// still ends the program.
+// A signal while outputs are staged (from outside, or a crash): the
+// temporaries go, and the signal still ends the program.
 TEST_F(OutputFileTest, ASignalRemovesWhatIsStaged) {
   Put("score.musicxml", "earlier score");
-  EXPECT_EXIT(
-      {
-        OutputSet outputs;
-        outputs.AddFile(Path("score.musicxml"), "new score");
-        outputs.AddFolder(Path("report")).WriteFile("index.html", "new page");
-        std::raise(SIGTERM);
-      },
-      ::testing::KilledBySignal(SIGTERM), "");
-  EXPECT_EQ(Names(), (std::set<std::string>{"score.musicxml"}));
-  EXPECT_EQ(Read("score.musicxml"), "earlier score");
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGSEGV}) {
+    EXPECT_EXIT(
+        {
+          OutputSet outputs;
+          outputs.AddFile(Path("score.musicxml"), "new score");
+          outputs.AddFolder(Path("report")).WriteFile("index.html", "new page");
+          std::raise(signal);
+        },
+        ::testing::KilledBySignal(signal), "")
+        << signal;
+    EXPECT_EQ(Names(), (std::set<std::string>{"score.musicxml"})) << signal;
+    EXPECT_EQ(Read("score.musicxml"), "earlier score");
+  }
 }
 #endif
 
