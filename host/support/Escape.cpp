@@ -26,16 +26,44 @@ void ForEachCharacter(std::string_view text, Write write, Invalid invalid) {
   }
 }
 
-// `escape(c)` returns the entity for an ASCII character that needs one, or
-// nullptr; whatever XML cannot hold becomes the replacement character.
-template <typename Escape>
-std::string EscapeXml(std::string_view text, Escape escape) {
+// The entity of an ASCII character that needs one in XML character data,
+// or (with `attribute`) in an attribute value; nullptr for the others.
+const char* XmlEntity(char c, bool attribute) {
+  switch (c) {
+    case '&':
+      return "&amp;";
+    case '<':
+      return "&lt;";
+    case '>':
+      return "&gt;";
+    default:
+      break;
+  }
+  if (!attribute) return nullptr;
+  switch (c) {
+    case '"':
+      return "&quot;";
+    case '\'':
+      return "&#39;";
+    case '\t':
+      return "&#9;";
+    case '\n':
+      return "&#10;";
+    case '\r':
+      return "&#13;";
+    default:
+      return nullptr;
+  }
+}
+
+// Whatever XML cannot hold becomes the replacement character.
+std::string EscapeXml(std::string_view text, bool attribute) {
   std::string out;
   out.reserve(text.size() + text.size() / 8);
   ForEachCharacter(
       text,
       [&](std::string_view character) {
-        if (const char* entity = character.size() == 1 ? escape(character[0]) : nullptr) {
+        if (const char* entity = character.size() == 1 ? XmlEntity(character[0], attribute) : nullptr) {
           out += entity;
         } else if (IsXmlText(character)) {
           out += character;
@@ -110,45 +138,9 @@ std::string QuotedLiteral(std::string_view text, Extra extra) {
 
 }  // namespace
 
-std::string EscapeXmlText(std::string_view text) {
-  return EscapeXml(text, [](char c) -> const char* {
-    switch (c) {
-      case '&':
-        return "&amp;";
-      case '<':
-        return "&lt;";
-      case '>':
-        return "&gt;";
-      default:
-        return nullptr;
-    }
-  });
-}
+std::string EscapeXmlText(std::string_view text) { return EscapeXml(text, false); }
 
-std::string EscapeXmlAttribute(std::string_view text) {
-  return EscapeXml(text, [](char c) -> const char* {
-    switch (c) {
-      case '&':
-        return "&amp;";
-      case '<':
-        return "&lt;";
-      case '>':
-        return "&gt;";
-      case '"':
-        return "&quot;";
-      case '\'':
-        return "&#39;";
-      case '\t':
-        return "&#9;";
-      case '\n':
-        return "&#10;";
-      case '\r':
-        return "&#13;";
-      default:
-        return nullptr;
-    }
-  });
-}
+std::string EscapeXmlAttribute(std::string_view text) { return EscapeXml(text, true); }
 
 std::string JsonString(std::string_view text) {
   return QuotedLiteral(text, [](char) -> const char* { return nullptr; });

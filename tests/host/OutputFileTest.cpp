@@ -208,34 +208,26 @@ TEST_F(OutputFileTest, AScoreAndItsReportFolderLandTogether) {
 }
 
 // The second rename fails (the score's place became a folder meanwhile):
-// the report already in place is put back as it was.
+// the report already in place is put back as it was, an earlier one or
+// none.
 TEST_F(OutputFileTest, WhenOneOutputCannotLandTheOthersArePutBack) {
   fs::create_directory(dir_ / "report");
   Put("report/index.html", "earlier page");
-  {
-    OutputSet outputs;
-    outputs.AddFile(Path("score.musicxml"), "new score");
-    outputs.AddFolder(Path("report")).WriteFile("index.html", "new page");
-    fs::create_directory(dir_ / "score.musicxml");
-    Put("score.musicxml/someone-elses", "x");
-    EXPECT_THROW(outputs.Commit(), FileError);
+  for (const char* report : {"report", "new-report"}) {
+    {
+      OutputSet outputs;
+      outputs.AddFile(Path("score.musicxml"), "new score");
+      outputs.AddFolder(Path(report)).WriteFile("index.html", "new page");
+      fs::create_directory(dir_ / "score.musicxml");
+      Put("score.musicxml/someone-elses", "x");
+      EXPECT_THROW(outputs.Commit(), FileError) << report;
+    }
+    EXPECT_EQ(Read("report/index.html"), "earlier page") << report;
+    EXPECT_EQ(Names(dir_ / "report"), (std::set<std::string>{"index.html"})) << report;
+    EXPECT_EQ(Names(dir_ / "score.musicxml"), (std::set<std::string>{"someone-elses"})) << report;
+    EXPECT_EQ(Names(), (std::set<std::string>{"report", "score.musicxml"})) << report;
+    fs::remove_all(dir_ / "score.musicxml");
   }
-  EXPECT_EQ(Read("report/index.html"), "earlier page");
-  EXPECT_EQ(Names(dir_ / "report"), (std::set<std::string>{"index.html"}));
-  EXPECT_EQ(Names(dir_ / "score.musicxml"), (std::set<std::string>{"someone-elses"}));
-  EXPECT_EQ(Names(), (std::set<std::string>{"report", "score.musicxml"}));
-
-  // A new report folder goes again.
-  fs::remove_all(dir_ / "score.musicxml");
-  {
-    OutputSet outputs;
-    outputs.AddFile(Path("score.musicxml"), "new score");
-    outputs.AddFolder(Path("new-report")).WriteFile("index.html", "new page");
-    fs::create_directory(dir_ / "score.musicxml");
-    Put("score.musicxml/someone-elses", "x");
-    EXPECT_THROW(outputs.Commit(), FileError);
-  }
-  EXPECT_EQ(Names(), (std::set<std::string>{"report", "score.musicxml"}));
 }
 
 TEST_F(OutputFileTest, OutputsThatMeetAreRefused) {

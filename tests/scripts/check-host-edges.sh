@@ -215,7 +215,12 @@ validate seed past 64 bits|--seed: expected a whole number|validate --plugin $pl
 validate runs|--runs: expected a whole number from 1 to 1000000, got 0|validate --plugin $plugin --runs 0
 validate time|--time: expected a number|validate --plugin $plugin --time nan
 validate timeout|--timeout: expected a number from 0.1 to 86400, got inf|validate --plugin $plugin --timeout inf
+validate --junit a folder|cannot write it: it is a folder|validate --plugin $plugin --level 1 --junit $work/folder
 EOF
+if [ $root -eq 1 ]; then
+  expect "validate --junit a full device" 2 "cannot write the JUnit report: $work/full: cannot write it: No space left" \
+    validate --plugin "$plugin" --level 1 --junit "$work/full"
+fi
 
 [ $fail -eq 0 ] && echo "host edges: ok"
 exit $fail
