@@ -126,21 +126,6 @@ void Describe(const CLI::App& invoke, ReportOptions& options) {
   options.output = Given(invoke, "-o");
 }
 
-// Whether the score would be written into the report folder, which the
-// report replaces whole.
-bool OutputInsideFolder(const std::string& output, const fs::path& folder) {
-  if (output.empty() || output == "-") return false;
-  std::error_code error;
-  const fs::path file = fs::weakly_canonical(fs::absolute(output, error), error);
-  const fs::path place = fs::weakly_canonical(fs::absolute(folder, error), error);
-  if (error) return false;
-  auto f = file.begin();
-  for (auto p = place.begin(); p != place.end(); ++p, ++f) {
-    if (f == file.end() || *f != *p) return p->empty() && std::next(p) == place.end();
-  }
-  return true;
-}
-
 void Prepare(const CLI::App& invoke, ReportOptions& options) {
   if (options.toolkit.empty()) options.toolkit = InstalledToolkit();
   std::error_code error;
@@ -154,7 +139,9 @@ void Prepare(const CLI::App& invoke, ReportOptions& options) {
   if (!MayReplace(FolderPath(options.directory), why))
     throw CLI::ValidationError("--report", "cannot write the report to " + options.directory + ": " + why);
   Describe(invoke, options);
-  if (OutputInsideFolder(options.output, FolderPath(options.directory))) {
+  // The report replaces its folder whole.
+  if (!options.output.empty() && options.output != "-" &&
+      support::LiesWithin(options.output, FolderPath(options.directory))) {
     throw CLI::ValidationError("--report", "the report folder " + options.directory +
                                                " would hold the score " + options.output +
                                                "; the report replaces its folder whole");

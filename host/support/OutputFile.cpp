@@ -23,6 +23,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -198,14 +199,28 @@ fs::path Place(const fs::path& path) {
   return error ? absolute.lexically_normal() : canonical;
 }
 
-// Whether `inner` is `outer` or lies inside it.
-bool IsWithin(const fs::path& inner, const fs::path& outer) {
-  auto a = inner.begin(), b = outer.begin();
-  for (; a != inner.end() && b != outer.end(); ++a, ++b) {
-    if (*a != *b) return false;
+// While it lives, a reader that goes away makes a write fail with EPIPE, a
+// message and an exit status, rather than end the program on SIGPIPE.
+class BrokenPipeAsError {
+ public:
+#if defined(_WIN32)
+  BrokenPipeAsError() = default;
+#else
+  BrokenPipeAsError() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    saved_ = ::sigaction(SIGPIPE, &ignore, &previous_) == 0;
   }
-  return b == outer.end() || (std::next(b) == outer.end() && b->empty());
-}
+  ~BrokenPipeAsError() {
+    if (saved_) ::sigaction(SIGPIPE, &previous_, nullptr);
+  }
+
+ private:
+  struct sigaction previous_ {};
+  bool saved_ = false;
+#endif
+};
 
 void RemoveTree(const fs::path& path) {
   std::error_code ignored;
@@ -331,6 +346,15 @@ struct OutputSet::Staged {
   // Puts the staged file or folder at its place; with `undoable`, what was
   // there is kept aside until the whole set is in place.
   void Install(bool undoable) {
+    // The place may have changed since it was looked at: still nothing
+    // but a file is replaced.
+    const Kind now = Look(name).kind;
+    if (!folder && now != Kind::kNone && now != Kind::kRegular) {
+      throw FileError(name, "cannot write it: it is no longer a regular file");
+    }
+    if (folder && now != Kind::kNone && now != Kind::kFolder) {
+      throw FileError(name, "cannot write it: it is no longer a folder");
+    }
     std::error_code error;
     if (undoable && fs::exists(fs::symlink_status(place, error))) {
       earlier = UniqueNameBeside(place);
@@ -394,7 +418,7 @@ void OutputSet::CheckNotNamed(const fs::path& place, const std::string& name) co
   auto check = [&](const fs::path& other, const std::string& otherName, bool otherIsFolder) {
     const fs::path there = Place(other);
     if (here == there) throw FileError(name, "is named twice as an output (also as " + otherName + ")");
-    if (otherIsFolder && IsWithin(here, there))
+    if (otherIsFolder && LiesWithin(here, there))
       throw FileError(name, "lies inside the folder " + otherName + ", which the same command writes whole");
   };
   for (const std::unique_ptr<Staged>& staged : staged_) check(staged->place, staged->name, staged->folder);
@@ -456,6 +480,7 @@ StagedFolder& OutputSet::AddFolder(const std::string& name) {
 
 void OutputSet::Commit() {
   if (committed_) return;
+  [[maybe_unused]] const BrokenPipeAsError brokenPipe;
   for (const Stream& stream : streams_) {
     if (stream.target.kind == OutputTarget::Kind::kStandardOutput) {
       // After whatever the program printed before.
@@ -490,6 +515,16 @@ void OutputSet::Commit() {
     staged->earlier.clear();
   }
   committed_ = true;
+}
+
+bool LiesWithin(const fs::path& path, const fs::path& folder) {
+  const fs::path inner = Place(path), outer = Place(folder);
+  auto a = inner.begin(), b = outer.begin();
+  for (; a != inner.end() && b != outer.end(); ++a, ++b) {
+    if (*a != *b) return false;
+  }
+  // "report/" ends in an empty name.
+  return b == outer.end() || (std::next(b) == outer.end() && b->empty());
 }
 
 void WriteFileWhole(const std::string& name, std::string_view bytes) {

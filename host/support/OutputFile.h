@@ -112,6 +112,10 @@ class OutputSet {
   bool committed_ = false;
 };
 
+// Whether `path` is `folder` or lies inside it, with links resolved as far
+// as they exist: an output there would be replaced with the folder.
+bool LiesWithin(const std::filesystem::path& path, const std::filesystem::path& folder);
+
 // One file, whole or not at all: an OutputSet of one.
 void WriteFileWhole(const std::string& name, std::string_view bytes);
 
