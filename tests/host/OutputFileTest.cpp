@@ -252,7 +252,13 @@ TEST_F(OutputFileTest, OutputsThatMeetAreRefused) {
 // temporaries go, and the signal still ends the program.
 TEST_F(OutputFileTest, ASignalRemovesWhatIsStaged) {
   Put("score.musicxml", "earlier score");
-  for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGSEGV}) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer keeps the crash signals, to report a crash its own way.
+  const int signals[] = {SIGTERM, SIGINT, SIGHUP, SIGPIPE};
+#else
+  const int signals[] = {SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGSEGV};
+#endif
+  for (const int signal : signals) {
     EXPECT_EXIT(
         {
           OutputSet outputs;
