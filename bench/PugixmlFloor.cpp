@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   pugi::xml_document document;
-  if (!document.load_file(argv[1], pugi::parse_full | pugi::parse_ws_pcdata)) {
+  if (!document.load_file(argv[1], pugi::parse_full | pugi::parse_ws_pcdata | pugi::parse_fragment)) {
     std::fprintf(stderr, "musicxml_floor: cannot parse %s\n", argv[1]);
     return 2;
   }

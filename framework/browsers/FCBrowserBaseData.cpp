@@ -45,9 +45,11 @@ __FCBase* __FCBrowserBaseData::FindFirst(FCIteratorHandler* handler) {
 }
 
 __FCNoInciOther* __FCBrowserNoInciOther::LoadAnElement(unsigned short item) {
-  std::unique_ptr<__FCNoInciOther> record(CreateAnObject());
+  std::unique_ptr<__FCBaseData> created(CreateAnObject());
+  auto* record = dynamic_cast<__FCNoInciOther*>(created.get());
   if (record == nullptr || !record->Load(item)) return nullptr;
-  return record.release();
+  created.release();
+  return record;
 }
 
 int __FCBrowserNoInciOther::ToEndFrom(unsigned short item, FCIteratorHandler* handler) {

@@ -24,9 +24,9 @@ class __FCBrowserBaseData : public __FCBrowserBase {
 class __FCBrowserNoInciOther : public __FCBrowserBaseData {
  public:
   const char* ClassName() const override { return "__FCBrowserNoInciOther"; }
-  __FCNoInciOther* CreateAnObject() override = 0;
 
-  // The item, loaded; the caller owns it. None when the host lacks the item.
+  // The item, loaded; the caller owns it. None when the host lacks the item,
+  // or when CreateAnObject gives a record that is not numbered this way.
   __FCNoInciOther* LoadAnElement(unsigned short item);
   // The item and every later record, without the handler's Pre and Post
   // calls; the count of Iterate calls that returned true.

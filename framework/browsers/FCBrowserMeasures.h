@@ -8,6 +8,8 @@ class FCBrowserMeasures : public __FCBrowserNoInciOther {
  public:
   const char* ClassName() const override { return "FCBrowserMeasures"; }
   int ForEach(FCIteratorHandler* handler) override { return __FCBrowserNoInciOther::ForEach(handler); }
-  __FCBase* FindFirst(FCIteratorHandler* handler) override { return __FCBrowserNoInciOther::FindFirst(handler); }
-  FCMeasure* CreateAnObject() override { return new FCMeasure(quavix::kInterfaceVersion); }
+  __FCBase* FindFirst(FCIteratorHandler* handler) override {
+    return __FCBrowserNoInciOther::FindFirst(handler);
+  }
+  __FCBaseData* CreateAnObject() override { return new FCMeasure(quavix::kInterfaceVersion); }
 };

@@ -52,6 +52,9 @@ void __FCCollectionEntryDetail::LoadAll(QxULong version) {
 bool __FCCollectionEntryDetail::DestroyItemAt(int index) {
   auto* target = dynamic_cast<__FCEntryDetail*>(GetItemAt(index));
   if (target == nullptr) return false;
+  // A refused delete leaves the host's records where they were, and so the
+  // collection: its elements keep naming them, and the answer is false.
+  if (!target->DeleteData()) return false;
   // The host closes the gap the deletion leaves; the elements after it keep
   // naming the records they mirror.
   const short gone = target->GetIncident();
@@ -60,7 +63,6 @@ bool __FCCollectionEntryDetail::DestroyItemAt(int index) {
     if (element != nullptr && element->GetIncident() > gone)
       element->_SetIncident(static_cast<short>(element->GetIncident() - 1));
   }
-  target->DeleteData();
   DeleteItemAt(index);
   // Nothing else owns the element once it leaves the collection.
   delete target;

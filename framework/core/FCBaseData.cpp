@@ -6,13 +6,24 @@
 
 __FCBaseData::__FCBaseData(QxULong version) : _version(version) {}
 
+std::int32_t __FCBaseData::_BufferCapacity() {
+  if (!IsDynamicSize() || _blockSize == kUnknownBlockSize) return DataSize();
+  return _blockSize;
+}
+
+// Every load of every class passes here. A dynamic-size class asks the host
+// for the record's size once to make its block and once more for the load;
+// the two answers may differ, and neither the size offered nor the size kept
+// may be more than the block holds.
 bool __FCBaseData::LoadDataBlock() {
   if (_dataBuffer != nullptr && IsDynamicSize()) ClearData();
   if (_dataBuffer == nullptr) _dataBuffer = Allocate();
+  const std::int32_t capacity = _BufferCapacity();
   QxLong size = DataSize();
+  if (size > capacity) size = capacity;
   const std::uint32_t tag = Tag();
   if (FX_LoadEData(tag, _key, _dataBuffer, &size, _version) != 0) {
-    _dataSize = size;
+    _dataSize = size < 0 ? 0 : (size > capacity ? capacity : size);
     return true;
   }
   _dataSize = 0;
@@ -21,7 +32,9 @@ bool __FCBaseData::LoadDataBlock() {
 
 bool __FCBaseData::Save() {
   if (_dataSize <= 0) return false;
-  const std::int32_t size = DataSize();
+  std::int32_t size = DataSize();
+  // A dynamic-size record may have grown on the host since it was loaded.
+  if (const std::int32_t capacity = _BufferCapacity(); size > capacity) size = capacity;
   const std::uint32_t tag = Tag();
   return FX_SaveEData(tag, _key, _dataBuffer, size, _version) != 0;
 }
@@ -60,7 +73,8 @@ void __FCBaseData::_CloneEmbeddedRecordFrom(__FCBaseData* source) {
 }
 
 void* __FCBaseData::_NewBlock(std::int32_t size) {
-  return new unsigned char[size > 0 ? static_cast<std::size_t>(size) : 0]();
+  _blockSize = size > 0 ? size : 0;
+  return new unsigned char[static_cast<std::size_t>(_blockSize)]();
 }
 
 void __FCBaseData::_DeleteBlock(void* block) { delete[] static_cast<unsigned char*>(block); }
@@ -75,4 +89,5 @@ void __FCBaseData::ClearData() {
   Deallocate();
   _dataBuffer = nullptr;
   _dataSize = 0;
+  _blockSize = kUnknownBlockSize;
 }

@@ -47,7 +47,9 @@ class __FCBaseData : public __FCBase {
 
  protected:
   // The heap blocks of dynamic-size classes, shared with the base copy rule.
-  static void* _NewBlock(std::int32_t size);
+  // The object remembers the size of the last block it made, so that no load
+  // offers the host more bytes than the block holds.
+  void* _NewBlock(std::int32_t size);
   static void _DeleteBlock(void* block);
   void _SetDataPtr(void* buffer) { _dataBuffer = buffer; }
   // The copy rule of classes whose record is embedded in the object: the
@@ -56,11 +58,17 @@ class __FCBaseData : public __FCBase {
   // has another size gives nothing to copy.
   void _CloneEmbeddedRecordFrom(__FCBaseData* source);
   void _SetLoadedSize(std::int32_t size) { _dataSize = size; }
+  // Bytes the data buffer holds: the class's record, or the last block made
+  // with _NewBlock; for a dynamic-size class whose blocks come from
+  // elsewhere, what the host reports now.
+  std::int32_t _BufferCapacity();
 
  private:
   std::uint32_t _customTag = 0;
   void* _dataBuffer = nullptr;
   std::int32_t _dataSize = 0;
+  static constexpr std::int32_t kUnknownBlockSize = -1;
+  std::int32_t _blockSize = kUnknownBlockSize;
   QxULong _version;
   unsigned char _key[8] = {};
 };

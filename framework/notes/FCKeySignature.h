@@ -14,7 +14,10 @@ class FCKeySignature : public __FCBaseData {
   const char* ClassName() const override { return "FCKeySignature"; }
   std::uint32_t Tag() override { return 0; }
   std::int32_t DataSize() override { return sizeof _keyValue; }
-  void* Allocate() override { return &_keyValue; }
+  void* Allocate() override {
+    _SetDataPtr(&_keyValue);
+    return &_keyValue;
+  }
   __FCBaseData* CreateObject(QxULong version) override { return new FCKeySignature(version); }
   void CloneMemoryFrom(__FCBaseData* source) override;
   ~FCKeySignature() override = default;

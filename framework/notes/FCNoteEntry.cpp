@@ -73,18 +73,28 @@ void FCNoteEntry::_SetArticulationCache(__FCCollection* cache) {
 
 namespace {
 
+// Whether the entry has an articulation at the incident.
+bool HasArticulationAt(QxLong entryNumber, short incident) {
+  FCArticulation probe(quavix::kInterfaceVersion);
+  return probe.Load(entryNumber, incident);
+}
+
 // Writes a copy of the articulation as the target's articulation at the
-// incident. The copy is the one changed: the source's collection, perhaps
-// its entry's cache, keeps naming the source's records. A host that writes
-// only records it has refuses the save at a new incident; the copy is then
-// created, and the host gives it the incident after the entry's last one.
-bool WriteArticulationCopy(FCArticulation& articulation, FCNoteEntry* target, short incident) {
+// incident, and answers the incident it took, or -1. The copy is the one
+// changed: the source's collection, perhaps its entry's cache, keeps naming
+// the source's records. An incident the target already holds (past a gap
+// that hid it from the walk) is never written over; nor is one a host that
+// writes only records it has refuses to save: the copy is then created, and
+// the host gives it the incident after the entry's last one.
+short WriteArticulationCopy(FCArticulation& articulation, FCNoteEntry* target, short incident) {
   std::unique_ptr<__FCBaseData> clone(articulation.CreateClone());
   auto* copy = dynamic_cast<FCArticulation*>(clone.get());
-  if (copy == nullptr) return false;
+  if (copy == nullptr) return -1;
   copy->SetNoteEntry(target);
-  if (copy->SaveAs(static_cast<QxLong>(target->GetEntryNumber()), incident)) return true;
-  return copy->SaveNew();
+  const auto entryNumber = static_cast<QxLong>(target->GetEntryNumber());
+  if (!HasArticulationAt(entryNumber, incident) && copy->SaveAs(entryNumber, incident)) return incident;
+  copy->_SetEntryNumber(entryNumber);
+  return copy->SaveNew() ? copy->GetIncident() : static_cast<short>(-1);
 }
 
 }  // namespace
@@ -105,14 +115,18 @@ int FCNoteEntry::AddArticulations(FCNoteEntry* source, bool skipDuplicates) {
   }
 
   // Only copies the host took are counted, and the next one takes the
-  // incident after them: a refused copy leaves no gap that would hide the
-  // later ones from an incident walk.
+  // incident after the last one taken: a refused copy leaves no gap that
+  // would hide the later ones from an incident walk.
   int written = 0;
+  short next = static_cast<short>(firstIncident);
   for (int i = 0; i < from->GetCount(); ++i) {
     FCArticulation* articulation = from->GetItemAt(i);
     if (articulation == nullptr) continue;
     if (skipDuplicates && existing.ContainsID(static_cast<short>(articulation->GetID()))) continue;
-    if (WriteArticulationCopy(*articulation, this, static_cast<short>(firstIncident + written))) ++written;
+    const short taken = WriteArticulationCopy(*articulation, this, next);
+    if (taken < 0) continue;
+    ++written;
+    next = static_cast<short>(taken + 1);
   }
   if (written != 0) Set32BitFlag(EntryFlags(_entry), entryflag::kArticulation, true);
   return written;

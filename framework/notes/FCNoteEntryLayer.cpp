@@ -115,15 +115,21 @@ bool FCNoteEntryLayer::Save() {
     EXTGF2005a*& frame = _frames[static_cast<std::size_t>(k)];
     if (frame == nullptr) continue;
     const bool unnumbered = HasUnnumberedEntry(frame);
-    if (FX_SaveTGF(frame, kInterfaceVersion) == 0) saved = false;
+    // A frame the host refused holds no numbers to see: reloading it would
+    // replace the layer's entries with the host's old ones. It stays as it
+    // is, for the caller to save again.
+    if (FX_SaveTGF(frame, kInterfaceVersion) == 0) {
+      saved = false;
+      continue;
+    }
     if (unnumbered) frame = _SilentTGFUpdate(frame);
   }
   return saved;
 }
 
 EXTGF2005a* FCNoteEntryLayer::_SilentTGFUpdate(EXTGF2005a* frame) {
-  EXTGF2005a* reloaded =
-      FX_LoadTGF(frame->loadParameter, frame->staffSlot, frame->measure, frame->layer, kQuietLoad, kInterfaceVersion);
+  EXTGF2005a* reloaded = FX_LoadTGF(frame->loadParameter, frame->staffSlot, frame->measure, frame->layer,
+                                    kQuietLoad, kInterfaceVersion);
   if (reloaded == nullptr) return frame;
   // Every entry of the old frame must find its record again; a reload that
   // holds fewer records is given back, and the old frame stays.
@@ -201,15 +207,18 @@ bool FCNoteEntryLayer::CloneTuplets(FCNoteEntryLayer* source) {
       framework::key::PutUnsigned32(key, number);
       framework::key::PutUnsigned16(key + 4, static_cast<std::uint16_t>(k));
       // A save replaces a definition the entry has; one it lacks is created.
-      if (FX_SaveEData(quavix::tag::kTupletDetail, key, &definition, sizeof definition, kInterfaceVersion) != 0) {
+      if (FX_SaveEData(quavix::tag::kTupletDetail, key, &definition, sizeof definition, kInterfaceVersion) !=
+          0) {
         stored = true;
         continue;
       }
       framework::key::PutUnsigned16(key + 4, 0xFFFF);
-      if (FX_CreateEData(quavix::tag::kTupletDetail, key, &definition, sizeof definition, kInterfaceVersion) != 0)
+      if (FX_CreateEData(quavix::tag::kTupletDetail, key, &definition, sizeof definition,
+                         kInterfaceVersion) != 0)
         stored = true;
     }
-    Set32BitFlag(quavix::FieldAt<QxULong>(record, offsetof(EXENTRY, flags)), quavix::entryflag::kTuplet, stored);
+    Set32BitFlag(quavix::FieldAt<QxULong>(record, offsetof(EXENTRY, flags)), quavix::entryflag::kTuplet,
+                 stored);
   }
   return true;
 }
@@ -225,7 +234,12 @@ int FCNoteEntryLayer::ForEachInRegion(FCIteratorHandler* handler, FCMusicRegion*
   int handled = 0;
   for (int i = 0; i < GetCount(); ++i) {
     FCNoteEntry* entry = GetItemAt(i);
-    if (entry == nullptr || !region->IsEntryPosWithin(entry)) continue;
+    // By the layer's staff ID: an entry's own staff field holds the slot
+    // its frame was loaded with.
+    if (entry == nullptr || !region->IsMeasureIncluded(entry->GetMeasure()) ||
+        !region->IsStaffIncluded(_staffId) ||
+        !region->IsPosWithin(entry->GetMeasure(), entry->GetMeasurePos()))
+      continue;
     if (!handler->Iterate(entry)) break;
     ++handled;
   }

@@ -15,11 +15,14 @@ bool IsRest(const FCNoteEntry* entry) {
 }
 
 // The key value of the entry's measure; false when the measure does not
-// load (only inconsistent data has such an entry).
+// load, or loads without a key signature (a record the host holds with no
+// bytes): only inconsistent data has such an entry.
 bool MeasureKey(const FCNoteEntry* entry, FCKeySignature& key) {
   FCMeasure measure(quavix::kInterfaceVersion);
   if (!measure.Load(static_cast<unsigned short>(entry->GetMeasure()))) return false;
-  key.SetKeyValue(measure.GetKeySignature()->GetKeyValue());
+  const FCKeySignature* signature = measure.GetKeySignature();
+  if (signature == nullptr) return false;
+  key.SetKeyValue(signature->GetKeyValue());
   return true;
 }
 

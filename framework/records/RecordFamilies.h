@@ -50,6 +50,7 @@ class __FCInciOther : public __FCOther {
 class __FCInci : public __FCBaseData {
  public:
   explicit __FCInci(QxULong version) : __FCBaseData(version) {}
+  const char* ClassName() const override { return "__FCInci"; }
   bool Load(unsigned short item, short incident);
 };
 

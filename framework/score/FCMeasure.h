@@ -31,7 +31,10 @@ class FCMeasure : public __FCNoInciOther {
   const char* ClassName() const override { return "FCMeasure"; }
   std::uint32_t Tag() override { return quavix::kMeasureTag; }
   std::int32_t DataSize() override { return sizeof(EDTMeasure); }
-  void* Allocate() override { return &_record; }
+  void* Allocate() override {
+    _SetDataPtr(&_record);
+    return &_record;
+  }
   __FCBaseData* CreateObject(QxULong version) override { return new FCMeasure(version); }
   void CloneMemoryFrom(__FCBaseData* source) override;
   ~FCMeasure() override;

@@ -25,7 +25,9 @@ std::int32_t FCMeasureNumberRegion::DataSize() {
 }
 
 void* FCMeasureNumberRegion::Allocate() {
-  return IsCurrentLayout() ? static_cast<void*>(&_record) : static_cast<void*>(&_oldRecord);
+  void* record = IsCurrentLayout() ? static_cast<void*>(&_record) : static_cast<void*>(&_oldRecord);
+  _SetDataPtr(record);
+  return record;
 }
 
 void FCMeasureNumberRegion::CloneMemoryFrom(__FCBaseData* source) { _CloneEmbeddedRecordFrom(source); }

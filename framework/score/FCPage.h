@@ -14,7 +14,10 @@ class FCPage : public __FCNoInciOther {
   const char* ClassName() const override { return "FCPage"; }
   std::uint32_t Tag() override;
   std::int32_t DataSize() override { return sizeof(EDTPage); }
-  void* Allocate() override { return &_record; }
+  void* Allocate() override {
+    _SetDataPtr(&_record);
+    return &_record;
+  }
   __FCBaseData* CreateObject(QxULong version) override { return new FCPage(version); }
   void CloneMemoryFrom(__FCBaseData* source) override;
   ~FCPage() override = default;

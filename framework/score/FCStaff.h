@@ -17,7 +17,10 @@ class FCStaff : public __FCNoInciOther {
   const char* ClassName() const override { return "FCStaff"; }
   std::uint32_t Tag() override;
   std::int32_t DataSize() override { return sizeof(EDTStaff); }
-  void* Allocate() override { return &_record; }
+  void* Allocate() override {
+    _SetDataPtr(&_record);
+    return &_record;
+  }
   __FCBaseData* CreateObject(QxULong version) override { return new FCStaff(version); }
   void CloneMemoryFrom(__FCBaseData* source) override;
   ~FCStaff() override = default;

@@ -37,35 +37,13 @@ void* FCRawText::_NewTextBlock(std::int32_t size) {
   return block;
 }
 
-// The general load, with every size the host hands back held to the block:
-// the data size never exceeds what the block holds.
-bool FCRawText::_LoadIntoNewBlock() {
-  if (_GetDataPtr() != nullptr) ClearData();
-  const std::int32_t capacity = DataSize();
-  void* block = _NewTextBlock(capacity);
-  QxLong size = DataSize();
-  if (size > capacity) size = capacity;
-  const std::uint32_t tag = Tag();
-  if (FX_LoadEData(tag, _GetKey(), block, &size, GetVersion()) == 0) {
-    _SetLoadedSize(0);
-    return false;
-  }
-  _SetLoadedSize(size < 0 ? 0 : (size > capacity ? capacity : size));
-  return true;
-}
-
 void FCRawText::_SetTextNumber(short number) {
   framework::key::PutUnsigned16(_GetKey(), static_cast<std::uint16_t>(number));
 }
 
 bool FCRawText::Load(short number) {
   _SetTextNumber(number);
-  return _LoadIntoNewBlock();
-}
-
-bool FCRawText::LoadNext() {
-  if (FX_NextEData(Tag(), _GetKey(), nullptr, 0, GetVersion()) == 0) return false;
-  return _LoadIntoNewBlock();
+  return LoadDataBlock();
 }
 
 bool FCRawText::Save() {
@@ -84,11 +62,16 @@ bool FCRawText::SaveAs(short number) {
 
 void FCRawText::SetText(FCString* text) {
   if (text == nullptr) return;
+  // The data size says whether a record was loaded, and only a loaded text
+  // may be saved: a text set on an object that never loaded one (or whose
+  // load failed) stays unsaveable. A loaded one sends the new block, all of
+  // it and no more, whatever size the host's record had.
+  const bool loaded = GetLoadedSize() > 0;
   const char* bytes = text->GetCString();
   const auto size = static_cast<std::int32_t>(std::strlen(bytes) + 1);
   void* block = _NewTextBlock(size);
   std::memcpy(block, bytes, static_cast<std::size_t>(size));
-  _SetLoadedSize(size);
+  _SetLoadedSize(loaded ? size : 0);
 }
 
 FCString* FCRawText::CreateString() {

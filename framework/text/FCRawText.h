@@ -28,7 +28,6 @@ class FCRawText : public __FCBaseData {
   // Sends the block held, which after SetText is the new text.
   bool Save() override;
   bool LoadFirst() override { return false; }
-  bool LoadNext() override;
 
   bool Load(short number);
   bool SaveAs(short number);
@@ -40,5 +39,4 @@ class FCRawText : public __FCBaseData {
  private:
   void _SetTextNumber(short number);
   void* _NewTextBlock(std::int32_t size);
-  bool _LoadIntoNewBlock();
 };

@@ -104,20 +104,6 @@ constexpr unsigned short kComma = ',';
 
 bool IsDigit(unsigned short unit) { return unit >= '0' && unit <= '9'; }
 
-// Whether the text from the start on begins as a decimal number the way
-// GetInt reads one: blanks, an optional sign, then at least one digit.
-// GetInt answers 0 both for "0" and for no number at all.
-bool HoldsNumberAt(const FCString& text, int start) {
-  int at = start;
-  for (;;) {
-    const unsigned short unit = text.GetItemAt(at);
-    if (unit != ' ' && (unit < '\t' || unit > '\r')) break;
-    ++at;
-  }
-  if (text.IsCharacter(at, "+-")) ++at;
-  return at < text.GetLength() && IsDigit(text.GetItemAt(at));
-}
-
 // "Font" and nothing but digits after it names a font by number; anything
 // else, "Fontana" or a bare "Font" among them, is a font's own name.
 bool NamesFontNumber(FCString& argument) {
@@ -140,15 +126,11 @@ void SetFontByNumber(FCFontInfo& font, int number) {
   font.SetName(name);
 }
 
-// The number a size or effects tag gives, when it has one that fits between
-// the bounds; a tag without one changes nothing.
-bool TagNumber(FCString& argument, int lowest, int highest, short* value) {
-  if (!HoldsNumberAt(argument, 0)) return false;
-  const int number = argument.GetInt(0);
-  if (number < lowest || number > highest) return false;
-  // Bounds above SHRT_MAX let the unsigned spelling of 16 bits through.
-  *value = static_cast<short>(static_cast<unsigned short>(number));
-  return true;
+// The number a size or effects tag gives: its argument read as GetInt reads
+// (0 for no number at all), cut to 16 bits, so that the unsigned spelling of
+// 16 effect bits reads as the same bits.
+short TagNumber(FCString& argument) {
+  return static_cast<short>(static_cast<unsigned short>(static_cast<unsigned int>(argument.GetInt(0))));
 }
 
 }  // namespace
@@ -229,7 +211,6 @@ FCFontInfo* FCString::CreateLastFontInfo() {
     if (components == nullptr || components->GetCount() < 2) continue;
     FCString* name = components->GetItemAt(0);
     FCString* argument = components->GetItemAt(1);
-    short value = 0;
     if (name->Equals("fontMus") || name->Equals("fontTxt") || name->Equals("font")) {
       if (NamesFontNumber(*argument)) {
         SetFontByNumber(*font, argument->GetInt(4));
@@ -237,10 +218,9 @@ FCFontInfo* FCString::CreateLastFontInfo() {
         font->SetName(argument->GetCString());
       }
     } else if (name->Equals("nfx")) {
-      // Effects are bits: 16 of them, written signed or unsigned.
-      if (TagNumber(*argument, SHRT_MIN, USHRT_MAX, &value)) font->SetEffects(value);
+      font->SetEffects(TagNumber(*argument));
     } else if (name->Equals("size")) {
-      if (TagNumber(*argument, SHRT_MIN, SHRT_MAX, &value)) font->SetSize(value);
+      font->SetSize(TagNumber(*argument));
     }
   }
   return font.release();

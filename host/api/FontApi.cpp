@@ -6,10 +6,10 @@
 namespace host::api {
 
 // A number without a font writes the empty name and reports failure.
-std::int32_t QXAPI FontNumToName(std::int32_t fontNumber, void* name, std::uint32_t) {
+std::int32_t QXAPI FontNumToName(std::int32_t fontNumber, char* name, std::uint32_t) {
   if (name == nullptr) return 0;
   const char* found = FontName(Signed16(fontNumber));
-  WriteFontName(found != nullptr ? found : "", static_cast<char*>(name));
+  WriteFontName(found != nullptr ? found : "", name);
   return found != nullptr ? 1 : 0;
 }
 

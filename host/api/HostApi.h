@@ -77,8 +77,8 @@ std::int32_t QXAPI EndMassEdit(std::int32_t value, std::int32_t flag, std::uint3
 // gets the session's answer. The menu commands this host knows:
 //   12106  refresh: redraws the whole document
 // any other is refused (0). Redraws are counted and logged with their region.
-std::int32_t QXAPI AlertMessage(std::int32_t first, std::uint32_t second, std::int32_t third, const char* text,
-                                std::uint32_t version);
+std::int32_t QXAPI AlertMessage(std::int32_t first, std::uint32_t second, std::int32_t third,
+                                const char* text, std::uint32_t version);
 std::int32_t QXAPI ExecuteMenuItem(std::int32_t command, std::uint32_t version);
 std::int32_t QXAPI RedrawMusic(EREGION* region, std::uint32_t version);
 inline constexpr std::int32_t kRefreshMenuCommand = 12106;
@@ -96,7 +96,7 @@ int QXAPI ShowWindowItem(void* window, int command);
 
 // Fonts (FontApi.cpp): see host/document/FontTable.h. The name buffer
 // holds quavix::kFontNameSize bytes.
-std::int32_t QXAPI FontNumToName(std::int32_t fontNumber, void* name, std::uint32_t version);
+std::int32_t QXAPI FontNumToName(std::int32_t fontNumber, char* name, std::uint32_t version);
 
 // Page layout (LayoutApi.cpp).
 std::int32_t QXAPI UpdateLayout(std::int32_t page, std::int32_t onlyThisPage, std::uint32_t version);

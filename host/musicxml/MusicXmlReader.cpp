@@ -2,6 +2,7 @@
 
 #include "host/musicxml/MxlArchive.h"
 #include "host/musicxml/PreferenceRecords.h"
+#include "host/support/Utf8.h"
 
 #include <algorithm>
 #include <climits>
@@ -20,11 +21,6 @@ namespace {
 
 // Far beyond any written alteration, and well inside the host's 16 bits.
 constexpr int kMaxAlteration = 12;
-
-int LineAt(const std::string& text, std::ptrdiff_t offset) {
-  const auto end = text.begin() + std::min<std::ptrdiff_t>(offset, static_cast<std::ptrdiff_t>(text.size()));
-  return 1 + static_cast<int>(std::count(text.begin(), end, '\n'));
-}
 
 // The text of a child element as an integer; `fallback` when absent.
 int ChildInt(const pugi::xml_node& node, const char* child, int fallback) {
@@ -576,6 +572,67 @@ int StavesOf(const std::string& name, const pugi::xml_node& part) {
   return staves;
 }
 
+// What the parser lets through but XML does not: one root element, with
+// nothing but comments, processing instructions and a document type
+// declaration around it (the XML declaration first), and no reference to a
+// character XML does not allow.
+void CheckWellFormed(const ImportedScore& score, const std::string& name) {
+  // `before`: how far before the node's offset (its name, or its value)
+  // the construct begins.
+  const auto malformed = [&](const pugi::xml_node& node, std::ptrdiff_t before, const std::string& problem) {
+    const std::ptrdiff_t at = node.offset_debug() - before;
+    Fail(name,
+         "malformed XML at " + LineAndColumn(score.text, static_cast<std::size_t>(at)) + ": " + problem);
+  };
+  pugi::xml_node root;
+  for (const pugi::xml_node& node : score.xml.children()) {
+    switch (node.type()) {
+      case pugi::node_element:
+        if (root) malformed(node, 1, std::string("a second root element <") + node.name() + ">");
+        root = node;
+        break;
+      case pugi::node_pcdata: {
+        const std::string_view text = node.value();
+        const std::size_t first = text.find_first_not_of(" \t\r\n");
+        if (first != std::string_view::npos)
+          malformed(node, -static_cast<std::ptrdiff_t>(first), "text outside the root element");
+        break;
+      }
+      case pugi::node_cdata:
+        malformed(node, 9, "a CDATA section outside the root element");
+        break;
+      case pugi::node_declaration:
+        if (node != score.xml.first_child())
+          malformed(node, 2, "an XML declaration that does not begin the file");
+        break;
+      case pugi::node_doctype:
+        if (root) malformed(node, 0, "a document type declaration after the root element");
+        break;
+      default:
+        break;
+    }
+  }
+  if (!root) Fail(name, "malformed XML: no root element");
+  // Only a character reference can put into the tree what the text, which
+  // SourceEncoding checked, does not hold.
+  if (score.text.find("&#") == std::string::npos) return;
+  for (pugi::xml_node node = root; node;) {
+    if (node.type() == pugi::node_pcdata && !support::IsXmlText(node.value()))
+      malformed(node, 0, "a reference to a character XML does not allow");
+    for (const pugi::xml_attribute& attribute : node.attributes()) {
+      if (!support::IsXmlText(attribute.value()))
+        malformed(node, 1, "a reference to a character XML does not allow");
+    }
+    // Depth first without recursion: scores may nest deep.
+    if (node.first_child()) {
+      node = node.first_child();
+      continue;
+    }
+    while (node && !node.next_sibling() && node != root) node = node.parent();
+    node = node == root ? pugi::xml_node() : node.next_sibling();
+  }
+}
+
 }  // namespace
 
 void Fail(const std::string& name, const std::string& problem) { throw MusicXmlError(name + ": " + problem); }
@@ -594,17 +651,18 @@ void ReadMusicXmlFile(const std::string& path, ImportedScore& score) {
   ReadMusicXml(std::move(text), path, score);
 }
 
-void ReadMusicXml(std::string text, const std::string& name, ImportedScore& score) {
-  score.text = std::move(text);
+void ReadMusicXml(std::string bytes, const std::string& name, ImportedScore& score) {
+  score.text = SourceEncoding::Decode(std::move(bytes), name, score.encoding);
+  // As a fragment, so that text outside the root element is kept, to be
+  // refused.
   const pugi::xml_parse_result parsed = score.xml.load_buffer(
-      score.text.data(), score.text.size(), pugi::parse_full | pugi::parse_ws_pcdata, pugi::encoding_auto);
+      score.text.data(), score.text.size(), pugi::parse_full | pugi::parse_ws_pcdata | pugi::parse_fragment,
+      pugi::encoding_utf8);
   if (!parsed) {
-    Fail(name, "malformed XML at line " + std::to_string(LineAt(score.text, parsed.offset)) + ": " +
-                   parsed.description());
+    Fail(name, "malformed XML at " + LineAndColumn(score.text, static_cast<std::size_t>(parsed.offset)) +
+                   ": " + parsed.description());
   }
-  // The writer patches the file's own bytes at the parser's offsets, which
-  // hold for UTF-8 input only.
-  if (parsed.encoding != pugi::encoding_utf8) Fail(name, "only UTF-8 MusicXML files are supported");
+  CheckWellFormed(score, name);
   const pugi::xml_node root = score.xml.document_element();
   if (std::strcmp(root.name(), "score-timewise") == 0) {
     Fail(name, "timewise MusicXML is not supported; convert the score to partwise");

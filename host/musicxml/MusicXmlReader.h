@@ -25,6 +25,7 @@
 #include "host/musicxml/PitchMapping.h"
 #include "host/musicxml/ScoreMarkings.h"
 #include "host/musicxml/ScoreRecords.h"
+#include "host/musicxml/SourceEncoding.h"
 
 namespace host::musicxml {
 
@@ -50,8 +51,9 @@ struct EntryOrigin {
 };
 
 struct ImportedScore {
-  std::string text;        // the file's bytes as read
-  pugi::xml_document xml;  // parsed from them, comments and whitespace kept
+  std::string text;         // the score as UTF-8, as parsed: the file's bytes when it is UTF-8
+  SourceEncoding encoding;  // the file's own encoding, and its bytes when it is another
+  pugi::xml_document xml;   // parsed from the text, comments and whitespace kept
   Document document;
   std::vector<EntryOrigin> origins;     // entry number n came from origins[n - 1]
   std::vector<MeasureOrigin> measures;  // measure n from measures[n - 1]
@@ -79,7 +81,11 @@ inline constexpr int kTupletSpanWord = 2;
 
 // Reads the file; throws MusicXmlError.
 void ReadMusicXmlFile(const std::string& path, ImportedScore& score);
-// Reads a score from memory; `name` stands for the file in messages.
-void ReadMusicXml(std::string text, const std::string& name, ImportedScore& score);
+// Reads a score from a file's bytes in memory, in any encoding
+// SourceEncoding reads; `name` stands for the file in messages. What the
+// parser lets through but XML does not (a second root element, text
+// outside the root, references to characters XML does not allow) is
+// refused as malformed.
+void ReadMusicXml(std::string bytes, const std::string& name, ImportedScore& score);
 
 }  // namespace host::musicxml

@@ -262,7 +262,7 @@ std::string ScientificPitch(const WrittenPitch& pitch) {
 WrittenScore WriteChanges(const ImportedScore& score, const std::string& name) {
   const KeyPlan keys(score, name);
   const Document& doc = score.document;
-  Patcher patcher(score.text);
+  Patcher patcher(score.text, &score.encoding);
   WrittenScore written;
   VoiceWriter voices(score, keys, name);
   std::vector<bool> seen(score.origins.size() + 1, false);  // by entry number

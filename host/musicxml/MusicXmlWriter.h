@@ -26,7 +26,7 @@ struct EntryChange {
 };
 
 struct WrittenScore {
-  std::string text;
+  std::string text;  // the file's bytes: in its own encoding, with its byte order mark
   std::vector<EntryChange> changes;
   std::vector<std::string> recordChanges;  // barlines and names, a line each
 };

@@ -26,17 +26,15 @@ struct ArchiveCloser {
 };
 using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
 
-// An archive over bytes in memory (none: a new, empty one). The archive
-// writes its changes back into the same buffer when it is closed; `source`
-// stays valid for reading them.
-Archive OpenBytes(const std::string* bytes, const std::string& path, zip_source_t*& source) {
+// An archive over bytes in memory (none: a new, empty one), opened with
+// zip_open's flags. The archive writes its changes back into the same
+// buffer when it is closed; `source` stays valid for reading them.
+Archive OpenBytes(const std::string* bytes, const std::string& path, int flags, zip_source_t*& source) {
   zip_error_t details;
   zip_error_init(&details);
   source = zip_source_buffer_create(bytes != nullptr ? bytes->data() : nullptr,
                                     bytes != nullptr ? bytes->size() : 0, 0, &details);
-  zip_t* archive = source != nullptr
-                       ? zip_open_from_source(source, bytes != nullptr ? 0 : ZIP_TRUNCATE, &details)
-                       : nullptr;
+  zip_t* archive = source != nullptr ? zip_open_from_source(source, flags, &details) : nullptr;
   if (archive == nullptr) {
     const std::string message = zip_error_strerror(&details);
     zip_error_fini(&details);
@@ -47,9 +45,10 @@ Archive OpenBytes(const std::string* bytes, const std::string& path, zip_source_
   return Archive(archive);
 }
 
+// An archive in memory, to read.
 Archive OpenBytes(const std::string& bytes, const std::string& path) {
   zip_source_t* source = nullptr;
-  return OpenBytes(&bytes, path, source);
+  return OpenBytes(&bytes, path, ZIP_RDONLY, source);
 }
 
 // The file's bytes, through the host's one reader of input files.
@@ -116,12 +115,13 @@ bool IsMxlPath(const std::string& path) {
   return extension == ".mxl";
 }
 
-MxlScore ReadMxl(const std::string& path) {
-  const std::string bytes = ReadArchiveFile(path);
-  Archive archive = OpenBytes(bytes, path);
+MxlScore ReadMxl(const std::string& path) { return ReadMxlBytes(ReadArchiveFile(path), path); }
+
+MxlScore ReadMxlBytes(const std::string& bytes, const std::string& name) {
+  Archive archive = OpenBytes(bytes, name);
   MxlScore score;
-  score.member = ScoreMember(archive.get(), path);
-  score.text = ReadMember(archive.get(), path, score.member);
+  score.member = ScoreMember(archive.get(), name);
+  score.text = ReadMember(archive.get(), name, score.member);
   return score;
 }
 
@@ -134,10 +134,10 @@ std::string MxlBytes(const std::string& input, const std::string& text) {
   if (IsMxlPath(input)) {
     // Every member but the score is copied as it is.
     inputBytes = ReadArchiveFile(input);
-    archive = OpenBytes(&inputBytes, input, source);
+    archive = OpenBytes(&inputBytes, input, 0, source);
     member = ScoreMember(archive.get(), input);
   } else {
-    archive = OpenBytes(nullptr, name, source);
+    archive = OpenBytes(nullptr, name, ZIP_TRUNCATE, source);
     AddBuffer(archive.get(), name, "mimetype", "application/vnd.recordare.musicxml", true);
     AddBuffer(
         archive.get(), name, kContainer,

@@ -16,6 +16,8 @@ struct MxlScore {
 
 // The score named by the archive's container file; throws MusicXmlError.
 MxlScore ReadMxl(const std::string& path);
+// The same of an archive in memory; `name` stands for it in messages.
+MxlScore ReadMxlBytes(const std::string& bytes, const std::string& name);
 
 // An archive holding `text` as its score: a copy of `input` (when it is an
 // archive) with only the score member replaced, or else a new archive.

@@ -91,12 +91,18 @@ void Patcher::Remove(const pugi::xml_node& element) {
 }
 
 void Patcher::SetText(const pugi::xml_node& element, const std::string& text) {
-  const pugi::xml_node data = element.first_child();
-  if (data.type() == pugi::node_pcdata) {
+  // Character data in pieces (around a comment, in CDATA sections) is one
+  // text: the first piece takes the new text and the others go, so that
+  // nothing of the old is left beside it. Comments stay.
+  bool placed = false;
+  for (const pugi::xml_node& data : element.children()) {
+    if (data.type() != pugi::node_pcdata && data.type() != pugi::node_cdata) continue;
     const auto start = static_cast<std::size_t>(data.offset_debug());
-    Replace({start, source_.find('<', start)}, text);
-    return;
+    const std::size_t begin = data.type() == pugi::node_cdata ? start - std::strlen("<![CDATA[") : start;
+    Replace({begin, EndOfLeaf(source_, data)}, placed ? "" : text);
+    placed = true;
   }
+  if (placed) return;
   // "<name/>" becomes "<name>text</name>"; "<name></name>" gets the text inside.
   const std::size_t close = StartTagEnd(source_, element);
   if (source_[close - 1] == '/') {
@@ -106,24 +112,49 @@ void Patcher::SetText(const pugi::xml_node& element, const std::string& text) {
   }
 }
 
-std::string Patcher::Render(Span span) const {
+std::vector<Patcher::Patch> Patcher::InOrder(Span span) const {
   std::vector<Patch> sorted = patches_;
   std::stable_sort(sorted.begin(), sorted.end(), [](const Patch& a, const Patch& b) {
     // At one offset, an insertion goes before a replacement that starts there.
     return a.offset < b.offset || (a.offset == b.offset && a.length == 0 && b.length > 0);
   });
-  std::string out;
-  out.reserve(span.end - span.begin + 64 * sorted.size());
   std::size_t at = span.begin;
   for (const Patch& patch : sorted) {
     // Two edits of the same bytes would be a fault of the writer.
     if (patch.offset < at || patch.offset + patch.length > span.end)
       throw std::logic_error("overlapping edits of a MusicXML file");
+    at = patch.offset + patch.length;
+  }
+  return sorted;
+}
+
+std::string Patcher::Render(Span span) const {
+  const std::vector<Patch> sorted = InOrder(span);
+  std::string out;
+  out.reserve(span.end - span.begin + 64 * sorted.size());
+  std::size_t at = span.begin;
+  for (const Patch& patch : sorted) {
     out.append(source_, at, patch.offset - at);
     out += patch.text;
     at = patch.offset + patch.length;
   }
   out.append(source_, at, span.end - at);
+  return out;
+}
+
+std::string Patcher::Apply() const {
+  if (encoding_ == nullptr || encoding_->IsUtf8()) return Render({0, source_.size()});
+  const std::string& bytes = encoding_->Bytes();
+  std::string out;
+  out.reserve(bytes.size() + 128 * patches_.size());
+  std::size_t at = 0;  // in the file's bytes: a byte order mark goes with what follows it
+  for (const Patch& patch : InOrder({0, source_.size()})) {
+    const std::size_t begin = encoding_->ByteOffset(patch.offset);
+    out.append(bytes, at, begin - at);
+    out += encoding_->Encode(patch.text);
+    at = encoding_->ByteOffset(patch.offset + patch.length);
+  }
+  out.append(bytes, at, std::string::npos);
   return out;
 }
 

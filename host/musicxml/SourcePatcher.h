@@ -1,9 +1,13 @@
 // Edits of a MusicXML file in its own bytes: every edit names a byte range
-// of the file as it was read, and all are applied at once, so whatever is
-// not edited stays exactly as the user wrote it.
+// of the file's UTF-8 text as it was parsed, and all are applied at once,
+// so whatever is not edited stays exactly as the user wrote it. The patcher
+// is the one place that turns offsets of the text into offsets of the
+// file's own bytes, for a file in another encoding.
 #pragma once
 
 #include <pugixml.hpp>
+
+#include "host/musicxml/SourceEncoding.h"
 
 #include <cstddef>
 #include <string>
@@ -25,7 +29,10 @@ std::size_t StartTagEnd(const std::string& source, const pugi::xml_node& element
 
 class Patcher {
  public:
-  explicit Patcher(const std::string& source) : source_(source) {}
+  // Edits of `source`, the UTF-8 text a file was parsed from, written back
+  // in `encoding`, the file's own (UTF-8 when none is given).
+  explicit Patcher(const std::string& source, const SourceEncoding* encoding = nullptr)
+      : source_(source), encoding_(encoding) {}
 
   const std::string& Source() const { return source_; }
   std::size_t Count() const { return patches_.size(); }
@@ -37,10 +44,15 @@ class Patcher {
   void Remove(const pugi::xml_node& element);
   // Replaces the character data of an element, whatever it is written as.
   void SetText(const pugi::xml_node& element, const std::string& text);
-  // The bytes of the span with the patches that lie inside it applied; every
-  // patch must lie inside. Throws std::logic_error for overlapping edits.
+  // The UTF-8 text of the span with the patches that lie inside it
+  // applied; every patch must lie inside. Throws std::logic_error for
+  // overlapping edits.
   std::string Render(Span span) const;
-  std::string Apply() const { return Render({0, source_.size()}); }
+  // The whole file with the patches applied, in its own encoding: its own
+  // bytes between the edits (a byte order mark too), the edits' texts
+  // encoded (see SourceEncoding::Encode). Throws MusicXmlError for an edit
+  // the encoding cannot hold.
+  std::string Apply() const;
   // The spans the edits so far replace or remove (not insertions), in file
   // order: an element inside one is gone from the output.
   std::vector<Span> Replaced() const;
@@ -52,7 +64,12 @@ class Patcher {
     std::string text;
   };
 
+  // The patches inside the span in the order they apply; throws
+  // std::logic_error for overlapping edits.
+  std::vector<Patch> InOrder(Span span) const;
+
   const std::string& source_;
+  const SourceEncoding* encoding_;
   std::vector<Patch> patches_;
 };
 

@@ -1,13 +1,7 @@
 #include "host/support/Utf8.h"
 
-#include <cstdint>
-
 namespace host::support {
 
-namespace {
-
-// The code point of the sequence at text[at] of the given length, which
-// Utf8SequenceLength has checked.
 std::uint32_t CodePointAt(std::string_view text, std::size_t at, std::size_t length) {
   const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   if (length == 1) return byte(at);
@@ -15,8 +9,6 @@ std::uint32_t CodePointAt(std::string_view text, std::size_t at, std::size_t len
   for (std::size_t k = 1; k < length; ++k) point = (point << 6) | (byte(at + k) & 0x3Fu);
   return point;
 }
-
-}  // namespace
 
 std::size_t Utf8SequenceLength(std::string_view text, std::size_t at) {
   if (at >= text.size()) return 0;
@@ -43,6 +35,30 @@ std::size_t Utf8SequenceLength(std::string_view text, std::size_t at) {
   return overlong || outside ? 0 : length;
 }
 
+std::size_t EncodeUtf8(std::uint32_t point, char* out) {
+  const auto byte = [](std::uint32_t value) { return static_cast<char>(value); };
+  if (point < 0x80) {
+    out[0] = byte(point);
+    return 1;
+  }
+  if (point < 0x800) {
+    out[0] = byte(0xC0 | (point >> 6));
+    out[1] = byte(0x80 | (point & 0x3F));
+    return 2;
+  }
+  if (point < 0x10000) {
+    out[0] = byte(0xE0 | (point >> 12));
+    out[1] = byte(0x80 | ((point >> 6) & 0x3F));
+    out[2] = byte(0x80 | (point & 0x3F));
+    return 3;
+  }
+  out[0] = byte(0xF0 | (point >> 18));
+  out[1] = byte(0x80 | ((point >> 12) & 0x3F));
+  out[2] = byte(0x80 | ((point >> 6) & 0x3F));
+  out[3] = byte(0x80 | (point & 0x3F));
+  return 4;
+}
+
 bool IsValidUtf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const std::size_t length = Utf8SequenceLength(text, i);
@@ -52,16 +68,28 @@ bool IsValidUtf8(std::string_view text) {
   return true;
 }
 
-bool IsXmlText(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
+bool IsXmlCharacter(std::uint32_t point) {
+  if (point < 0x20) return point == '\t' || point == '\n' || point == '\r';
+  return !(point >= 0xD800 && point <= 0xDFFF) && point != 0xFFFE && point != 0xFFFF && point <= 0x10FFFF;
+}
+
+std::size_t XmlTextLength(std::string_view text) {
+  const std::size_t size = text.size();
+  std::size_t i = 0;
+  while (i < size) {
+    // Markup is ASCII: whole files go through here.
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 0x20 && byte < 0x80) {
+      ++i;
+      continue;
+    }
     const std::size_t length = Utf8SequenceLength(text, i);
-    if (length == 0) return false;
-    const std::uint32_t point = CodePointAt(text, i, length);
-    if (point < 0x20 && point != '\t' && point != '\n' && point != '\r') return false;
-    if (point == 0xFFFE || point == 0xFFFF) return false;
+    if (length == 0 || !IsXmlCharacter(CodePointAt(text, i, length))) break;
     i += length;
   }
-  return true;
+  return i;
 }
+
+bool IsXmlText(std::string_view text) { return XmlTextLength(text) == text.size(); }
 
 }  // namespace host::support

@@ -93,6 +93,8 @@ constexpr QxLong kImpliedSosdSize = 66;
 constexpr QxLong kOtsdSize = 12;
 
 short LoadImpliedSosd(const void* key, void* buffer, QxLong* size) {
+  // Without a key there is no related record to name.
+  if (key == nullptr) return 0;
   unsigned char related[8];
   std::memcpy(related, key, sizeof related);
   related[2] = 0;

@@ -130,22 +130,11 @@ bool SaveField(const Row& row, short* words, const unsigned char* buffer, QxLong
   return true;
 }
 
-// Clears the done marks on the way in and on every way out: between calls
-// no row of the table is marked.
-class MarkScope {
- public:
-  MarkScope(Row* table, short rows) : table_(table), rows_(rows) { Clear(); }
-  ~MarkScope() { Clear(); }
-  MarkScope(const MarkScope&) = delete;
-  MarkScope& operator=(const MarkScope&) = delete;
-
- private:
-  void Clear() {
-    for (short r = 0; r < rows_; ++r) table_[r].done = 0;
-  }
-  Row* table_;
-  short rows_;
-};
+// A structure load or save starts with no row of its table marked; the
+// marks it sets stay until the next one, and mean nothing between calls.
+void ClearMarks(Row* table, short rows) {
+  for (short r = 0; r < rows; ++r) table[r].done = 0;
+}
 
 QxLong StructureSize(const Row* table, short rows) {
   QxLong total = 0;
@@ -175,7 +164,7 @@ short LoadStructure(Row* table, short rows, void* buffer, QxLong* size) {
   const QxLong capacity = *size;
   if (capacity < total) return 0;
   auto* bytes = static_cast<unsigned char*>(buffer);
-  MarkScope marks(table, rows);
+  ClearMarks(table, rows);
   for (short r = 0; r < rows; ++r) {
     if (table[r].done != 0) continue;
     OtherRecord record(table[r]);
@@ -189,7 +178,7 @@ short LoadStructure(Row* table, short rows, void* buffer, QxLong* size) {
 short SaveStructure(Row* table, short rows, const void* buffer, QxLong size) {
   if (buffer == nullptr || size < StructureSize(table, rows)) return 0;
   const auto* bytes = static_cast<const unsigned char*>(buffer);
-  MarkScope marks(table, rows);
+  ClearMarks(table, rows);
   bool failed = false;
   for (short r = 0; r < rows; ++r) {
     if (table[r].done != 0) continue;

@@ -23,7 +23,7 @@ enum MAP_ARRAY_CONVERSION : std::int32_t {
 };
 
 struct QX_PACKED PREFERENCE_LOCATION_MAPRECORD {
-  std::int16_t done;  // set while a call handles the row; 0 otherwise
+  std::int16_t done;  // set once a structure call has handled the row; cleared as the next begins
   char tagChar3;      // the 'other' record's tag: o, t, tagChar3, tagChar4
   char tagChar4;
   std::int16_t keyField;   // the record's first key field; 0 stands for -2

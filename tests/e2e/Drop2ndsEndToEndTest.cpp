@@ -5,6 +5,17 @@
 #include <vector>
 
 #include "e2e/PluginFixture.h"
+#if defined(QX_HAVE_MUSICXML)
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "host/musicxml/MusicXmlReader.h"
+#include "host/musicxml/MusicXmlWriter.h"
+#include "tests/musicxml/ScoreEdits.h"
+#include "tests/musicxml/Transcoding.h"
+#endif
 
 namespace {
 
@@ -156,5 +167,43 @@ TEST_F(Drop2ndsEndToEndTest, NoRegionRecordGivesAnEmptyRegionThatChangesNothing)
   EXPECT_EQ(Displacements(Entry(1, 1, 0, 0)), (std::vector<short>{4, 2, 0, -3}));
   EXPECT_EQ(document().TotalSaveCount(), 0);
 }
+
+#if defined(QX_HAVE_MUSICXML)
+class Drop2ndsEncodingTest : public Drop2ndsEndToEndTest {
+ protected:
+  // Drop 2nds over the whole score read from the bytes: the file written.
+  std::string RunOn(const std::string& bytes, const std::string& name) {
+    host::musicxml::ImportedScore score;
+    host::musicxml::ReadMusicXml(bytes, name, score);
+    const EREGION whole = score.document.WholeDocument();
+    session().Open(std::move(score.document));
+    Invoke(whole);
+    EXPECT_TRUE(session().EndRun()) << testing::PrintToString(session().Violations());
+    score.document = std::move(document());
+    session().Reset();
+    return host::musicxml::WriteChanges(score, name).text;
+  }
+};
+
+// Every corpus score as UTF-16 of either byte order and, where every
+// character fits, as ISO-8859-1: Drop 2nds writes into each the conversion
+// of what it writes into the UTF-8 file, byte for byte.
+TEST_F(Drop2ndsEncodingTest, OnEveryCorpusScoreInOtherEncodingsTheResultIsTheUtf8ResultConverted) {
+  int changed = 0;
+  for (const std::filesystem::path& path : qxtest::CorpusScores()) {
+    SCOPED_TRACE(path.filename().string());
+    std::ostringstream file;
+    file << std::ifstream(path, std::ios::binary).rdbuf();
+    const std::string utf8 = RunOn(file.str(), path.string());
+    changed += utf8 != file.str() ? 1 : 0;
+    for (const std::string encoding : {"UTF-16LE", "UTF-16BE", "ISO-8859-1"}) {
+      const std::optional<std::string> bytes = qxtest::Transcoded(file.str(), encoding);
+      if (!bytes) continue;  // a character ISO-8859-1 lacks
+      EXPECT_TRUE(RunOn(*bytes, path.string()) == *qxtest::Transcoded(utf8, encoding)) << encoding;
+    }
+  }
+  EXPECT_GT(changed, 10) << "scores with four-note chords";
+}
+#endif
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -174,16 +175,17 @@ TEST_F(FCArticulationTest, ACopyTheHostWillNotSaveIsCreatedAndOnlyWrittenCopiesC
 
   std::size_t first = session().RecordCalls().size();
   ASSERT_EQ(target->AddArticulations(source, false), 2);
-  // Two loads walk the target's articulations, three the source's.
-  const std::vector<std::string> expected = {"LoadEData",   "LoadEData", "LoadEData",
-                                             "LoadEData",   "LoadEData", "SaveEData",
-                                             "CreateEData", "SaveEData", "CreateEData"};
+  // Two loads walk the target's articulations, three the source's; each
+  // copy first looks whether its incident is free.
+  const std::vector<std::string> expected = {"LoadEData", "LoadEData", "LoadEData",  "LoadEData",
+                                             "LoadEData", "LoadEData", "SaveEData",  "CreateEData",
+                                             "LoadEData", "SaveEData", "CreateEData"};
   EXPECT_EQ(CallsSince(first), expected);
   const auto& calls = session().RecordCalls();
   ASSERT_EQ(calls.size(), first + expected.size());
-  EXPECT_EQ(calls[first + 5].key, EntryDetailKey(Number(0), 1)) << "saved first at the next incident";
-  EXPECT_EQ(calls[first + 6].key, EntryDetailKey(Number(0), 0xFFFF));
-  EXPECT_EQ(calls[first + 7].key, EntryDetailKey(Number(0), 2));
+  EXPECT_EQ(calls[first + 6].key, EntryDetailKey(Number(0), 1)) << "saved first at the next incident";
+  EXPECT_EQ(calls[first + 7].key, EntryDetailKey(Number(0), 0xFFFF));
+  EXPECT_EQ(calls[first + 9].key, EntryDetailKey(Number(0), 2));
   EXPECT_EQ(Stored(Number(0)), Bodies({3, 4, 9}));
 
   // A copy the host refuses outright is not counted and leaves no gap: the
@@ -221,6 +223,42 @@ TEST_F(FCArticulationTest, AHostThatSavesAtANewIncidentIsAskedForNoCreate) {
   EXPECT_EQ(Stored(Number(0)), Bodies({3, 8, 7, 6}));
   for (const std::string& function : CallsSince(first)) EXPECT_EQ(function, "LoadEData");
   EXPECT_TRUE(FrameFlag(cell.GetItemAt(0)));
+}
+
+// The target's incident walk stops at its first gap, but the host may hold
+// incidents past it: target {0: 3, 1: 5, 3: 8}, source {4, 9}. Copies never
+// go over an incident the target has, whichever way the host saves.
+class ArticulationGapTest : public FCArticulationTest {
+ protected:
+  using Incidents = std::map<std::uint16_t, unsigned short>;  // incident -> definition
+  void CopyOverAGap(const Incidents& expected) {
+    OpenChords(2);
+    const std::uint32_t target = Number(0);
+    for (const auto& [incident, definition] : Incidents{{0, 3}, {1, 5}, {3, 8}})
+      store().Put(kArticulationTag, EntryDetailKey(target, incident), ArticulationBody(definition));
+    Put(Number(1), {4, 9});
+    FCNoteEntryCell cell(1, 1);
+    ASSERT_TRUE(cell.Load());
+    ASSERT_EQ(cell.GetItemAt(0)->AddArticulations(cell.GetItemAt(1), false), 2);
+    Incidents held;
+    for (std::uint16_t incident = 0; incident < 16; ++incident) {
+      const std::string* body = store().Find(kArticulationTag, EntryDetailKey(target, incident));
+      if (body == nullptr) continue;
+      EDTArticulation record{};
+      std::memcpy(&record, body->data(), sizeof record);
+      held[incident] = record.definition;
+    }
+    EXPECT_EQ(held, expected);
+  }
+};
+
+TEST_F(ArticulationGapTest, AHostThatSavesOnlyWhatItHasCreatesTheCopiesAfterTheLast) {
+  CopyOverAGap({{0, 3}, {1, 5}, {3, 8}, {4, 4}, {5, 9}});
+}
+
+TEST_F(ArticulationGapTest, AHostThatSavesAnywhereFillsTheGapAndCreatesPastTheTakenIncident) {
+  Provide("FX_SaveEData", &SaveAnywhere);
+  CopyOverAGap({{0, 3}, {1, 5}, {2, 4}, {3, 8}, {4, 9}});
 }
 
 TEST_F(FCArticulationTest, AddArticulationsCopiesFromTheSourcesCacheAndLeavesItAsItWas) {
@@ -428,7 +466,7 @@ TEST_F(FCArticulationTest, TheMainSymbolsFontIsNamedByTheHostUnlessItHasNoNamedF
 // A host that writes past the name or refuses after writing.
 int fontHostMode = 0;
 std::int32_t fontNumberSeen = -1;
-std::int32_t QXAPI UnrulyFontNumToName(std::int32_t number, void* name, std::uint32_t) {
+std::int32_t QXAPI UnrulyFontNumToName(std::int32_t number, char* name, std::uint32_t) {
   fontNumberSeen = number;
   if (fontHostMode == 0) {
     std::memset(name, 'x', quavix::kFontNameSize);  // the whole buffer, no terminator

@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "framework/Framework.h"
 #include "framework/core/FCBaseData.h"
 #include "interface/HostTypes.h"
 #include "pdk/binding/HostFunctions.h"
@@ -216,6 +218,34 @@ TEST_F(FCBaseDataTest, ClearDataReleasesTheBufferAndTheKeyStays) {
   EXPECT_EQ(record._GetKey()[0], 1);
   ASSERT_TRUE(record.LoadDataBlock());
   EXPECT_EQ(record.Text(), "xy");
+}
+
+// Allocate hands out the buffer to load into and makes it the data buffer,
+// for every class whose record is embedded in the object.
+TEST(FCBaseDataAllocateTest, EveryEmbeddedRecordBecomesTheDataBuffer) {
+  const QxULong v = quavix::kInterfaceVersion;
+  std::vector<std::unique_ptr<__FCBaseData>> records;
+  records.push_back(std::make_unique<FCMeasure>(v));
+  records.push_back(std::make_unique<FCMeasureNumberRegion>(v));
+  records.push_back(std::make_unique<FCKeySignature>(v));
+  records.push_back(std::make_unique<FCStaff>(v));
+  records.push_back(std::make_unique<FCCurrentStaffSpec>(v));
+  records.push_back(std::make_unique<FCPage>(v));
+  records.push_back(std::make_unique<FCClefDef>(v));
+  records.push_back(std::make_unique<FCTextBlock>(v));
+  records.push_back(std::make_unique<FCExpression>(v));
+  records.push_back(std::make_unique<FCStaffListElement>(v));
+  records.push_back(std::make_unique<FCMidiExpression>(v));
+  records.push_back(std::make_unique<FCArticulation>(v));
+  records.push_back(std::make_unique<FCArticulationDef>(v));
+  for (const auto& record : records) {
+    SCOPED_TRACE(record->ClassName());
+    ASSERT_FALSE(record->IsDynamicSize());
+    void* buffer = record->Allocate();
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(record->_GetDataPtr(), buffer);
+    EXPECT_EQ(record->Allocate(), buffer) << "the same record every time";
+  }
 }
 
 TEST(FCBaseFlagsTest, SetAndClearBitsOfMisalignedWords) {

@@ -40,9 +40,16 @@ class Record : public Family {
 using Numbered = Record<__FCNoInciOther>;
 using Global = Record<__FCGlobals>;
 
+// Written to the documented type of CreateAnObject, as a plug-in's browser is.
 class NumberedBrowser : public __FCBrowserNoInciOther {
  public:
-  __FCNoInciOther* CreateAnObject() override { return new Numbered; }
+  __FCBaseData* CreateAnObject() override { return new Numbered; }
+};
+
+// A numbered-record browser whose objects are not numbered records.
+class MisfitBrowser : public __FCBrowserNoInciOther {
+ public:
+  __FCBaseData* CreateAnObject() override { return new Global; }
 };
 
 class GlobalBrowser : public __FCBrowserBaseData {
@@ -205,6 +212,10 @@ TEST_F(FCBrowserBaseDataTest, NumberedBrowsersStartWhereTheCallerSays) {
   four.reset();
   EXPECT_EQ(browser.LoadAnElement(3), nullptr);
   EXPECT_EQ(liveRecords, 0) << "nothing left allocated";
+  MisfitBrowser misfit;
+  EXPECT_EQ(misfit.LoadAnElement(4), nullptr);
+  EXPECT_EQ(misfit.GetCount(), 0);
+  EXPECT_EQ(liveRecords, 0) << "the misfit object is not kept";
 
   LoggingHandler handler;
   EXPECT_EQ(browser.ToEndFrom(4, &handler), 2);

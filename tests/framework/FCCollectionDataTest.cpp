@@ -261,6 +261,22 @@ TEST_F(FCCollectionDataTest, DestroyItemAtDeletesTheRecordAndKeepsTheRestNamingT
       << "the record past the gap moved down";
 }
 
+// A delete the host refuses leaves its records where they were, and so the
+// collection: a later save of an element must not write over its neighbour.
+TEST_F(FCCollectionDataTest, DestroyItemAtThatTheHostRefusesChangesNothing) {
+  PutThreeDetails();
+  EntryDetails details(entry.get());
+  details.LoadAll(kInterfaceVersion);
+  exports().FailNthCall(host::HostFn::DeleteEData, 1);
+  EXPECT_FALSE(details.DestroyItemAt(0));
+  EXPECT_EQ(details.Texts(), (std::vector<std::string>{"zero", "one.", "two."}));
+  EXPECT_EQ(details.Incidents(), (std::vector<short>{0, 1, 2}));
+  EXPECT_EQ(liveRecords, 3);
+  ASSERT_TRUE(details.At(2)->Save());
+  EXPECT_EQ(*store().Find(kEntryTag, host::EntryDetailKey(42, 1)), "one.");
+  EXPECT_EQ(*store().Find(kEntryTag, host::EntryDetailKey(42, 2)), "two.");
+}
+
 TEST_F(FCCollectionDataTest, DestroyItemAtOutsideTheCollectionChangesNothing) {
   PutThreeDetails();
   EntryDetails details(entry.get());

@@ -16,6 +16,7 @@
 namespace {
 
 using host::CellDetailKey;
+using host::HostFn;
 using host::NumberedKey;
 using host::RecordKey;
 using quavix::kInterfaceVersion;
@@ -441,6 +442,26 @@ TEST_F(FCExpressionTest, TheDefinitionsSizeIsTheHostsAndEachLoadGetsItsOwnBlock)
   EXPECT_FALSE(definition.Load(3));
   EXPECT_EQ(definition.GetLoadedSize(), 0);
   // The sanitizer build sees any block that is leaked or freed twice.
+}
+
+// The block is made by one size query and the load asks again: when the
+// first is refused and the second answered, the load still offers no more
+// than the empty block holds (the sanitizer build sees a write past it).
+TEST_F(FCExpressionTest, ADefinitionsLoadOffersNoMoreThanItsBlockWhenTheSizeQueriesDisagree) {
+  store().Put(tag::kTextExpressionDef, NumberedKey(1), std::string(16, 'a'));
+  FCTextExpressionDef definition(kInterfaceVersion);
+  exports().FailNthCall(HostFn::LoadEData, 1);
+  const std::size_t first = session().RecordCalls().size();
+  definition.Load(1);
+  const auto& calls = session().RecordCalls();
+  ASSERT_GT(calls.size(), first);
+  for (std::size_t i = first; i < calls.size(); ++i) EXPECT_EQ(calls[i].size, 0) << "call " << i - first;
+  EXPECT_EQ(definition.GetLoadedSize(), 0);
+  EXPECT_FALSE(definition.Save());
+  EXPECT_EQ(definition.GetTextBlockNumber(), 0);
+
+  ASSERT_TRUE(definition.Load(1)) << "the next load, with both answers, gets the record";
+  EXPECT_EQ(definition.GetLoadedSize(), 16);
 }
 
 TEST_F(FCExpressionTest, ClonesOfADefinitionOwnTheirBlocksAndEachIsFreedOnce) {

@@ -168,6 +168,62 @@ TEST_F(FCNoteEntryLayerTest, ForEachInRegionHandsOverTheEntriesInsideTheRegion) 
   EXPECT_EQ(exports().CallCount(HostFn::SaveTGF), 0);
 }
 
+// The layer judges its entries by its own staff ID; a frame's staff field
+// holds the slot it was loaded with, which need not be the ID.
+TEST_F(FCNoteEntryLayerTest, ForEachInRegionJudgesTheLayersStaffByItsID) {
+  Open(host::DocumentBuilder()
+           .Staves({2, 5, 1})
+           .Measures(1)
+           .Chord(2, 1, 0, 0, {{0, 0}})
+           .Chord(5, 1, 0, 0, {{1, 0}})
+           .Chord(1, 1, 0, 0, {{2, 0}}));
+  FCMusicRegion region;  // slots 1 and 2: staff IDs 2 to 5
+  region.SetStartSlot(1);
+  region.SetEndSlot(2);
+  region.SetStartMeasure(1);
+  region.SetEndMeasure(1);
+  struct Case {
+    short staffId;
+    int handled;
+  };
+  const Case cases[] = {{2, 1}, {5, 1}, {1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.staffId);
+    FCNoteEntryLayer layer(0, c.staffId, 1, 1);
+    ASSERT_TRUE(layer.Load());
+    ASSERT_EQ(layer.GetCount(), 1);
+    StopAt all(0);
+    EXPECT_EQ(layer.ForEachInRegion(&all, &region), c.handled);
+  }
+}
+
+// A save the host refuses leaves the layer's entries as they were: the
+// frame is not reloaded from the cell the host still holds, and the next
+// save stores the clone.
+TEST_F(FCNoteEntryLayerTest, ARefusedSaveKeepsTheLayersEntriesForTheNextSave) {
+  Open(SixMeasures()
+           .Chord(5, 1, 1, 0, {{10, 0}}, 256)
+           .Chord(5, 1, 1, 256, {{11, 0}}, 256)
+           .Chord(5, 1, 1, 512, {{12, 0}}, 256));
+  FCNoteEntryLayer layer(0, 2, 4, 6);
+  std::unique_ptr<FCNoteEntryLayer> clone(layer.CreateCloneEntries(1, 5, 1));
+  ASSERT_EQ(clone->GetCount(), 4);
+  exports().FailNthCall(HostFn::SaveTGF, 1);
+  EXPECT_FALSE(clone->Save());
+  ASSERT_EQ(clone->GetCount(), 4);
+  EXPECT_EQ(clone->GetItemAt(0)->_GetFrame(), clone->_GetFrame(1)) << "not reloaded";
+  EXPECT_EQ(clone->GetItemAt(0)->GetItemAt(0)->GetDisplacement(), 0);
+  EXPECT_EQ(clone->GetItemAt(0)->GetItemAt(1)->GetDisplacement(), 4);
+  EXPECT_EQ(clone->GetItemAt(1)->GetCount(), 0) << "the rest";
+  EXPECT_EQ(Displacements(document().Entries(5, 1, 1)), (std::vector<short>{10, 11, 12}));
+
+  ASSERT_TRUE(clone->Save());
+  EXPECT_EQ(Displacements(document().Entries(5, 1, 1)), (std::vector<short>{0, 4}));
+  EXPECT_NE(clone->GetItemAt(0)->GetEntryNumber(), 0u);
+  clone.reset();
+  EXPECT_EQ(hostSession().LentFrameCount(), 0);
+}
+
 TEST_F(FCNoteEntryLayerTest, ACloneCopiesTheStoredEntriesToAnotherPlace) {
   Open(SixMeasures());
   FCNoteEntryLayer layer(0, 2, 4, 6);

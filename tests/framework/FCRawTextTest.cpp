@@ -140,13 +140,29 @@ TEST_F(FCRawTextTest, SaveAfterSetTextSendsExactlyTheNewText) {
   EXPECT_EQ(Stored(kTxbl, 6), "Violoncello\0"s);
   EXPECT_EQ(Stored(kTxbl, 4), "Vc.\0"s);
 
-  // A text set on a raw text that was never loaded has data to save.
+  raw.SetText(nullptr);
+  EXPECT_EQ(raw.GetLoadedSize(), 12) << "no string, no change";
+}
+
+// SetText leaves the data size alone, so that a raw text without a loaded
+// record cannot overwrite the host's text with a save.
+TEST_F(FCRawTextTest, ATextThatWasNeverLoadedIsNotSavedAfterSetText) {
+  store().Put(kTxbl, NumberedKey(6), "Violoncello\0"s);
+  FCString abbreviation;
+  abbreviation.SetCString("Vc.");
+
   FCRawText fresh(quavix::kInterfaceVersion);
-  fresh.SetText(&shorter);
-  ASSERT_TRUE(fresh.SaveAs(6));
-  EXPECT_EQ(Stored(kTxbl, 6), "Vc.\0"s);
-  fresh.SetText(nullptr);
-  EXPECT_EQ(fresh.GetLoadedSize(), 4) << "no string, no change";
+  fresh.SetText(&abbreviation);
+  EXPECT_EQ(fresh.GetLoadedSize(), 0);
+  const std::size_t before = calls().size();
+  EXPECT_FALSE(fresh.SaveAs(6));
+  EXPECT_EQ(calls().size(), before) << "the host is not asked";
+
+  FCRawText failed(quavix::kInterfaceVersion);
+  EXPECT_FALSE(failed.Load(2));
+  failed.SetText(&abbreviation);
+  EXPECT_FALSE(failed.SaveAs(6));
+  EXPECT_EQ(Stored(kTxbl, 6), "Violoncello\0"s);
 }
 
 TEST_F(FCRawTextTest, TextIsReadUpToItsNulAndNeverPastTheBytesDelivered) {
@@ -183,18 +199,36 @@ std::int32_t QXAPI OverstatingLoad(std::uint32_t tag, void* key, void* buffer, s
   return result;
 }
 
-TEST_F(FCRawTextTest, SizesTheHostOverstatesAreHeldToTheBlock) {
+// Every way of loading passes through the one general load, which holds
+// the sizes to the block.
+TEST_F(FCRawTextTest, SizesTheHostOverstatesAreHeldToTheBlockHoweverTheTextIsLoaded) {
   Provide("FX_LoadEData", &OverstatingLoad);
   store().Put(kTxbl, NumberedKey(9), "Oboe"s);
-  FCRawText raw(quavix::kInterfaceVersion);
-  g_queries = 0;
-  ASSERT_TRUE(raw.Load(9));
-  EXPECT_EQ(calls()[2].size, 4) << "the load offers no more than the block holds";
-  EXPECT_EQ(raw.GetLoadedSize(), 4);
-  EXPECT_EQ(Text(raw), "Oboe");
-  ASSERT_TRUE(raw.Save());
-  EXPECT_EQ(calls().back().size, 4);
-  EXPECT_EQ(Stored(kTxbl, 9), "Oboe");
+  struct Way {
+    const char* name;
+    bool (*load)(FCRawText&);
+  };
+  const Way ways[] = {
+      {"Load", [](FCRawText& raw) { return raw.Load(9); }},
+      {"LoadDataBlock",
+       [](FCRawText& raw) {
+         raw._GetKey()[0] = 9;
+         return raw.LoadDataBlock();
+       }},
+      {"LoadNext", [](FCRawText& raw) { return raw.LoadNext(); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    FCRawText raw(quavix::kInterfaceVersion);
+    g_queries = 0;
+    ASSERT_TRUE(way.load(raw));
+    EXPECT_EQ(calls()[calls().size() - 1].size, 4) << "the load offers no more than the block holds";
+    EXPECT_EQ(raw.GetLoadedSize(), 4);
+    EXPECT_EQ(Text(raw), "Oboe");
+    ASSERT_TRUE(raw.Save());
+    EXPECT_EQ(calls().back().size, 4);
+    EXPECT_EQ(Stored(kTxbl, 9), "Oboe");
+  }
 }
 
 TEST_F(FCRawTextTest, DeallocateLeavesNoBlockBehind) {

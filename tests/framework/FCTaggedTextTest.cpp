@@ -54,7 +54,7 @@ TEST(FCTaggedTextTest, TagsRunFromALoneCaretToTheFirstClosingParenthesisOrTheEnd
       {"x^size(7", "x", true, {"^size(7"}, 7},                // unclosed: runs to the end
       {"x^size(7 more words", "x", true, {"^size(7 more words"}, 7},
       {"one ^size(10)two ^size(8)three", "one two three", true, {"^size(10)", "^size(8)"}, 8},
-      {"^size(8)a^size(^^5)b", "ab", true, {"^size(8)", "^size(^^5)"}, 8},  // carets inside a tag are plain
+      {"^size(8)a^size(^^5)b", "ab", true, {"^size(8)", "^size(^^5)"}, 0},  // carets inside a tag are plain
       {"^size((,14,))x", ")x", true, {"^size((,14,)"}, 14},  // separator runs; the first ')' ends it
       {"^)", "", true, {"^)"}, 12},
       {"\xE9^size(9)\xE9", "\xE9\xE9", true, {"^size(9)"}, 9},
@@ -188,13 +188,16 @@ TEST_F(FCTaggedTextHostTest, TheLastTagOfEachKindDecidesAndFontNumbersAreNamedBy
       {"^size(9)^size()^nfx(2)^nfx()^size", "", 9, 2, 0},        // no argument
       {"^font(Arial)^font()^font", "Arial", 12, 0, 0},
       {"^size(9)^(14)^,()^", "", 9, 0, 0},                          // no name
-      {"^size(9)^size(big)^nfx(2)^nfx(-)", "", 9, 2, 0},           // not numbers
+      {"^size(9)^size(big)^nfx(2)^nfx(-)", "", 0, 0, 0},           // not numbers: 0, as atoi reads them
       {"^size( 11pt)", "", 11, 0, 0},                              // read as atoi reads it
       {"^size(-3)", "", -3, 0, 0},
-      {"^size(9)^size(32768)^size(99999999999)^size(-32769)", "", 9, 0, 0},
+      {"^size(9)^size(32768)", "", SHRT_MIN, 0, 0},                // cut to 16 bits
+      {"^size(9)^size(99999999999)", "", -1, 0, 0},                // the int range first, then 16 bits
+      {"^size(9)^size(-32769)", "", SHRT_MAX, 0, 0},
       {"^size(32767)^nfx(-32768)", "", SHRT_MAX, SHRT_MIN, 0},
       {"^nfx(40000)", "", 12, static_cast<short>(static_cast<unsigned short>(40000)), 0},  // the unsigned spelling
-      {"^nfx(1)^nfx(65536)^nfx(-32769)", "", 12, 1, 0},
+      {"^nfx(1)^nfx(65536)", "", 12, 0, 0},
+      {"^nfx(1)^nfx(-32769)", "", 12, SHRT_MAX, 0},
       {"^nfx(1)^size(9)^nfx(2)", "", 9, 2, 0},                      // kinds do not reset one another
       {"^bold(1)^size", "", 12, 0, 0},
   };
@@ -207,6 +210,32 @@ TEST_F(FCTaggedTextHostTest, TheLastTagOfEachKindDecidesAndFontNumbersAreNamedBy
     EXPECT_EQ(font->GetSize(), c.size);
     EXPECT_EQ(font->GetEffects(), c.effects);
     EXPECT_EQ(HostAsks() - asked, c.hostAsks);
+  }
+}
+
+// A size or effects argument is read from its 8-bit form, as atoi reads it:
+// a unit beyond 8 bits counts as its low byte.
+TEST(FCTaggedTextTest, TagNumbersAreReadFromTheArgumentsEightBitForm) {
+  struct Case {
+    const char* tag;
+    unsigned short unit;
+    short size;
+    short effects;
+  };
+  const Case cases[] = {
+      {"^size(", 0xFF31, 1, 0},  // a fullwidth Q: its low byte is the digit 1
+      {"^nfx(", 0xFF32, 12, 2},
+      {"^size(", 0x0661, 0, 0},  // an Arabic-Indic digit one: its low byte is no digit
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.unit);
+    FCString text;
+    text.SetCString(c.tag);
+    text.Append(c.unit);
+    text.Append(')');
+    const std::unique_ptr<FCFontInfo> font(text.CreateLastFontInfo());
+    EXPECT_EQ(font->GetSize(), c.size);
+    EXPECT_EQ(font->GetEffects(), c.effects);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "framework/Framework.h"
+#include "pdk/binding/HostFunctions.h"
 
 namespace {
 
@@ -23,6 +24,8 @@ static_assert(
 static_assert(std::is_same_v<decltype(&FCNoteEntryCell::FindClosestPos),
                              FCNoteEntry* (FCNoteEntryCell::*)(DocumentedLong)>);
 static_assert(std::is_same_v<decltype(RunningQuavixVersion), DocumentedULong>);
+// The font name arrives as 8-bit text.
+static_assert(std::is_same_v<decltype(&FX_FontNumToName), short(QXAPI*)(short, char*, DocumentedULong)>);
 
 class PluginRecord : public __FCBaseData {
  public:

@@ -68,6 +68,14 @@ TEST_F(PitchSpellingTest, RestsAndEntriesWithoutAMeasureSpellNothing) {
   FCNoteEntry orphan(elsewhere.get(), 0, nullptr);
   EXPECT_EQ(orphan.GetItemAt(0)->CalcPitchChar(), 0);
   EXPECT_EQ(orphan.GetItemAt(0)->CalcPitchRaiseLower(), 0);
+  // A measure record the host holds with no bytes loads, but has no key
+  // signature: its notes spell nothing either.
+  document().Records().Put(quavix::tag::kMeasure, NumberedKey(6), "");
+  qxtest::TestFrame empty(1, 6);
+  empty.Chord(0, {{6}});
+  FCNoteEntry keyless(empty.get(), 0, nullptr);
+  EXPECT_EQ(keyless.GetItemAt(0)->CalcPitchChar(), 0);
+  EXPECT_EQ(keyless.GetItemAt(0)->CalcPitchRaiseLower(), 0);
 }
 
 TEST_F(PitchSpellingTest, TheActualDisplacementAddsTheClefAndTheTransposition) {

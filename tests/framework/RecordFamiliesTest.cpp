@@ -96,6 +96,24 @@ TEST_F(RecordFamiliesTest, IncidentAndGlobalRecordsWriteOnlyTheirOwnKeyFields) {
   EXPECT_EQ(global.Text(), "zero");
   EXPECT_EQ(std::string(global.ClassName()), "__FCGlobals");
   EXPECT_EQ(std::string(Record<__FCNoInciOther>().ClassName()), "__FCNoInciOther");
+
+  // The item-and-incident family outside the "other" records leaves its
+  // first record to the class.
+  class Inci : public __FCInci {
+   public:
+    Inci() : __FCInci(quavix::kInterfaceVersion) {}
+    std::uint32_t Tag() override { return kTag; }
+    std::int32_t DataSize() override { return 4; }
+    void* Allocate() override { return bytes; }
+    __FCBaseData* CreateObject(QxULong) override { return new Inci; }
+    bool LoadFirst() override { return Load(1, 0); }
+    char bytes[4] = {};
+  };
+  store().Put(kTag, NumberedKey(7, 1), "7/1.");
+  Inci inci;
+  ASSERT_TRUE(inci.Load(7, 1));
+  EXPECT_EQ(std::string(inci.bytes, 4), "7/1.");
+  EXPECT_EQ(std::string(inci.ClassName()), "__FCInci");
 }
 
 }  // namespace

@@ -10,32 +10,52 @@ namespace {
 struct Utf8Case {
   const char* what;
   std::string text;
-  bool valid;    // IsValidUtf8
-  bool xmlText;  // IsXmlText
+  bool valid;                                     // IsValidUtf8
+  bool xmlText;                                   // IsXmlText
+  std::size_t xmlTextLength = std::string::npos;  // XmlTextLength, where it is not the whole text
 };
 
 TEST(Utf8Test, WellFormedSequencesAndXmlCharacters) {
   const Utf8Case cases[] = {
       {"ASCII with tab and line ends", "Vc.\t1\r\n", true, true},
       {"two, three and four bytes", "\xC3\xA9\xE2\x99\xAF\xF0\x9D\x84\x9E", true, true},
-      {"a control character", std::string("a\x01", 2), true, false},
-      {"a NUL", std::string("a\0b", 3), true, false},
-      {"U+FFFE, a noncharacter", "\xEF\xBF\xBE", true, false},
-      {"a stray continuation byte", "\x80", false, false},
-      {"a truncated sequence", "\xE2\x99", false, false},
-      {"an overlong slash", "\xC0\xAF", false, false},
-      {"an overlong three-byte form", "\xE0\x80\xAF", false, false},
-      {"a high surrogate", "\xED\xA0\x80", false, false},
-      {"a low surrogate", "\xED\xBF\xBF", false, false},
-      {"past U+10FFFF", "\xF4\x90\x80\x80", false, false},
-      {"Latin-1 bytes", "\xE9t\xE9", false, false},
+      {"a control character", std::string("a\x01", 2), true, false, 1},
+      {"a NUL", std::string("a\0b", 3), true, false, 1},
+      {"U+FFFE, a noncharacter", "ab\xEF\xBF\xBE", true, false, 2},
+      {"a stray continuation byte", "\x80", false, false, 0},
+      {"a truncated sequence", "\xC3\xA9\xE2\x99", false, false, 2},
+      {"an overlong slash", "\xC0\xAF", false, false, 0},
+      {"an overlong three-byte form", "\xE0\x80\xAF", false, false, 0},
+      {"a high surrogate", "x\xED\xA0\x80", false, false, 1},
+      {"a low surrogate", "\xED\xBF\xBF", false, false, 0},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", false, false, 0},
+      {"Latin-1 bytes", "\xE9t\xE9", false, false, 0},
   };
   for (const Utf8Case& c : cases) {
     EXPECT_EQ(host::support::IsValidUtf8(c.text), c.valid) << c.what;
     EXPECT_EQ(host::support::IsXmlText(c.text), c.xmlText) << c.what;
+    EXPECT_EQ(host::support::XmlTextLength(c.text), c.xmlText ? c.text.size() : c.xmlTextLength) << c.what;
   }
   EXPECT_EQ(host::support::Utf8SequenceLength("a\xF0\x9D\x84\x9E", 1), 4u);
   EXPECT_EQ(host::support::Utf8SequenceLength("a", 1), 0u);
+}
+
+// Each code point at the edges of the sequence lengths is encoded in as
+// many bytes as the check measures, and decodes back to itself.
+TEST(Utf8Test, CodePointsEncodeAndDecodeAtTheEdgesOfEachLength) {
+  const struct {
+    std::uint32_t point;
+    std::size_t length;
+  } cases[] = {{0x00, 1},   {0x7F, 1},   {0x80, 2},   {0x7FF, 2},   {0x800, 3},
+               {0xD7FF, 3}, {0xE000, 3}, {0xFFFD, 3}, {0x10000, 4}, {0x10FFFF, 4}};
+  for (const auto& c : cases) {
+    char bytes[4];
+    const std::size_t written = host::support::EncodeUtf8(c.point, bytes);
+    const std::string_view text(bytes, written);
+    EXPECT_EQ(written, c.length) << std::hex << c.point;
+    EXPECT_EQ(host::support::Utf8SequenceLength(text, 0), c.length) << std::hex << c.point;
+    EXPECT_EQ(host::support::CodePointAt(text, 0, written), c.point);
+  }
 }
 
 }  // namespace

@@ -145,7 +145,8 @@ TEST(MarkingWriterTest, AChangedExpressionTextIsWrittenIntoEveryDirectionThatUse
     std::string text, message;
   };
   for (const Case& c : {Case{2, "loud", "the text \"loud\", which is no dynamics mark MusicXML has"},
-                        Case{1, "a\x01", "a text that is not UTF-8 text"}}) {
+                        Case{1, "a\x01", "a text that is not UTF-8 text"},
+                        Case{1, "a\xED\xBF\xBF", "a text that is not UTF-8 text"}}) {
     ImportedScore bad;
     ReadMusicXml(kTexts, "in", bad);
     SetText(bad, c.definition, c.text);

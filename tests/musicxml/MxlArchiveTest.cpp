@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/musicxml/MusicXmlWriter.h"
+#include "tests/musicxml/Transcoding.h"
 
 namespace {
 
@@ -75,6 +76,28 @@ TEST_F(MxlArchiveTest, ScoresAreReadFromArchivesAndWrittenBackWithTheOtherMember
   for (const fs::directory_entry& entry : fs::directory_iterator(dir))
     names.insert(entry.path().filename().string());
   EXPECT_EQ(names, (std::set<std::string>{"in.mxl", "out.mxl"}));  // nothing left beside them
+}
+
+// A score member in UTF-16, as some programs write it: read, and written
+// back into the archive in UTF-16 with its byte order mark.
+TEST_F(MxlArchiveTest, AScoreMemberInUtf16IsReadAndWrittenBackInUtf16) {
+  const std::string utf16 = *qxtest::Transcoded(kScore, "UTF-16BE");
+  host::musicxml::WriteMxl(Path("in.mxl"), Path("in.musicxml"), utf16);
+  host::musicxml::ImportedScore score;
+  host::musicxml::ReadMusicXmlFile(Path("in.mxl"), score);
+  EXPECT_EQ(score.encoding.Name(), "UTF-16BE");
+  const_cast<EXENTRY&>(score.document.Entries(1, 1, 0)[0]).notes[0].displacement -= 7;
+  const host::musicxml::WrittenScore written = host::musicxml::WriteChanges(score, Path("in.mxl"));
+  host::musicxml::WriteMxl(Path("out.mxl"), Path("in.mxl"), written.text);
+  std::string expected = kScore;
+  expected.replace(expected.find("<octave>5</octave>"), 18, "<octave>4</octave>");
+  EXPECT_TRUE(Member(Path("out.mxl"), "score.musicxml") == *qxtest::Transcoded(expected, "UTF-16BE"));
+
+  // From memory, as the reader's fuzzer reads archives.
+  const host::musicxml::MxlScore inMemory =
+      host::musicxml::ReadMxlBytes(qxtest::MxlOf(utf16), "in-memory.mxl");
+  EXPECT_EQ(inMemory.member, "score.musicxml");
+  EXPECT_TRUE(inMemory.text == utf16);
 }
 
 TEST_F(MxlArchiveTest, ArchivesItCannotReadAreClearErrors) {

@@ -224,6 +224,40 @@ TEST(ScoreRecordsTest, ElementsAreFoundWholeWhateverTheyHoldInside) {
       << written.text;
 }
 
+// A name's character data may come in pieces: in a CDATA section, around
+// a comment. A new name replaces all of them, and the comment stays.
+TEST(ScoreRecordsTest, ANameWrittenInPiecesIsReplacedWhole) {
+  struct Case {
+    std::string before, after;  // inside <part-name>
+  };
+  const Case cases[] = {
+      {"Violin", "Viola &amp; Cello"},
+      {"<![CDATA[Violin <I>]]>", "Viola &amp; Cello"},
+      {"Vio<!-- sic -->lin", "Viola &amp; Cello<!-- sic -->"},
+      {"<![CDATA[Vio]]>lin", "Viola &amp; Cello"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before);
+    const std::string part =
+        "<part id=\"P1\"><measure><note><rest/><duration>1</duration></note></measure></part>";
+    ImportedScore score;
+    host::musicxml::ReadMusicXml("<score-partwise><part-list><score-part id=\"P1\"><part-name>" + c.before +
+                                     "</part-name></score-part></part-list>" + part + "</score-partwise>",
+                                 "names.musicxml", score);
+    const std::string* block = score.document.Records().Find(host::musicxml::kTextBlockTag, NumberedKey(1));
+    ASSERT_NE(block, nullptr);
+    score.document.Records().Put(host::musicxml::kRawTextTag,
+                                 NumberedKey(static_cast<std::uint16_t>(Field16(*block, 0))),
+                                 std::string("Viola & Cello") + '\0');
+    const std::string written = host::musicxml::WriteChanges(score, "names.musicxml").text;
+    EXPECT_EQ(written, "<score-partwise><part-list><score-part id=\"P1\"><part-name>" + c.after +
+                           "</part-name></score-part></part-list>" + part + "</score-partwise>");
+    ImportedScore reread;
+    host::musicxml::ReadMusicXml(written, "out", reread);
+    EXPECT_EQ(reread.staves[0].partName, "Viola & Cello");
+  }
+}
+
 TEST(ScoreRecordsTest, RecordChangesMusicXmlCannotTakeAreClearErrors) {
   struct Case {
     void (*change)(host::RecordStore&);
@@ -237,6 +271,11 @@ TEST(ScoreRecordsTest, RecordChangesMusicXmlCannotTakeAreClearErrors) {
       {[](host::RecordStore& store) { Set16(store, quavix::kMeasureTag, 1, 10, 9 << 4); },
        "unknown barline code 9"},
       {[](host::RecordStore& store) { store.Put(host::musicxml::kRawTextTag, NumberedKey(1), "bad\x01"); },
+       "a name that is not UTF-8 text"},
+      // A surrogate is no character: UTF-8 has no form of it.
+      {[](host::RecordStore& store) {
+         store.Put(host::musicxml::kRawTextTag, NumberedKey(1), std::string("Viol\xED\xA0\x80n") + '\0');
+       },
        "a name that is not UTF-8 text"},
   };
   for (const Case& c : cases) {

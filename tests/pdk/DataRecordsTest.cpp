@@ -181,6 +181,10 @@ TEST_F(DataRecordsTest, AMissingStaffStyleRecordLoadsEmptyWhenItsRelatedRecordEx
   QxLong query = 0;
   EXPECT_EQ(FX_LoadEData(sosd, key.data(), nullptr, &query, quavix::kInterfaceVersion), 1);
   EXPECT_EQ(query, 66);
+  // Without a key there is no related record to look for, as on every
+  // other load path.
+  EXPECT_EQ(FX_LoadEData(sosd, nullptr, buffer, &size, quavix::kInterfaceVersion), 0);
+  EXPECT_EQ(FX_LoadEData(sosd, nullptr, nullptr, &query, quavix::kInterfaceVersion), 0);
 }
 
 }  // namespace

@@ -192,7 +192,6 @@ TEST_F(PreferenceMappingTest, EachTableHasTheRowsAndSizeOfItsStructureAndNamesOn
     for (short r = 0; r < rows; ++r) {
       const PREFERENCE_LOCATION_MAPRECORD& row = table[r];
       SCOPED_TRACE("row " + std::to_string(r));
-      EXPECT_EQ(row.done, 0);
       total += row.size;
       ASSERT_TRUE(row.size == 2 || row.size == 4);
       ASSERT_GE(row.offset, 0);
@@ -759,25 +758,31 @@ TEST_F(PreferenceMappingTest, ARowPlacedPastTheBufferOrTheRecordBodyIsSkipped) {
   }
 }
 
-TEST_F(PreferenceMappingTest, NoDoneMarkIsLeftSetAfterACall) {
+// A structure load or save clears its table's done marks as it begins and
+// leaves them set when it ends; the marks of one call never hide a row from
+// the next. A call refused before it reads a record leaves them alone.
+TEST_F(PreferenceMappingTest, DoneMarksAreClearedAsACallBeginsAndStaySetAfterIt) {
   FillWithMarkers();
-  auto expectClear = [&](const char* after) {
-    for (const Structure& s : kStructures) {
-      const auto [table, rows] = TableOf(s.tag);
-      for (short r = 0; r < rows; ++r) ASSERT_EQ(table[r].done, 0) << after << ": " << s.name << " row " << r;
-    }
-  };
   for (const Structure& s : kStructures) {
-    std::vector<unsigned char> buffer = LoadStructure(s.tag, s.size);
-    expectClear("a load");
-    buffer[0] ^= 1;
-    EXPECT_EQ(Save(s.tag, 0, buffer.data(), s.size), 1);
-    expectClear("a save");
-    EXPECT_EQ(Save(s.tag, 0, buffer.data(), s.size - 2), 0);
-    expectClear("a short save");
+    SCOPED_TRACE(s.name);
+    const auto [table, rows] = TableOf(s.tag);
+    auto expectMarks = [&, table = table, rows = rows](std::int16_t mark, const char* after) {
+      for (short r = 0; r < rows; ++r) ASSERT_EQ(table[r].done, mark) << after << ": row " << r;
+    };
+    const std::vector<unsigned char> first = LoadStructure(s.tag, s.size);
+    expectMarks(1, "a load");
+    EXPECT_EQ(LoadStructure(s.tag, s.size), first) << "a second load reads every row again";
+    std::vector<unsigned char> changed = first;
+    changed[0] ^= 1;
+    EXPECT_EQ(Save(s.tag, 0, changed.data(), s.size), 1);
+    expectMarks(1, "a save");
+    EXPECT_EQ(LoadStructure(s.tag, s.size)[0], changed[0]) << "the save after a load wrote the field";
+    for (short r = 0; r < rows; ++r) table[r].done = 0;
+    EXPECT_EQ(Save(s.tag, 0, changed.data(), s.size - 2), 0);
+    expectMarks(0, "a short save");
     QxLong size = 0;
     Load(s.tag, 0, nullptr, size);
-    expectClear("a size query");
+    expectMarks(0, "a size query");
   }
 }
 
