@@ -14,6 +14,7 @@
 #include "interface/HostRecords.h"
 #include "interface/HostTypes.h"
 #if defined(QX_HAVE_MUSICXML)
+#include "host/cli/InvokeSupervisor.h"
 #include "host/report/NotationReport.h"
 #endif
 
@@ -37,6 +38,7 @@ struct InvokeOptions {
   bool quiet = false;
 #if defined(QX_HAVE_MUSICXML)
   report::ReportOptions report;
+  IsolationOptions isolation;  // of the worker that runs the plug-in
 #endif
 };
 
@@ -57,6 +59,10 @@ struct ValidateTestOptions {
 };
 
 struct Options {
+  // The command line as given, for a command that starts this program
+  // again to run the plug-in in a worker.
+  int argc = 0;
+  char** argv = nullptr;
   std::string defaultPlugin;  // the Drop 2nds module beside this program
   MenuOptions menu;
   InvokeOptions invoke;
@@ -74,6 +80,11 @@ struct Command {
 };
 
 std::span<const Command> Commands();
+
+#if defined(QX_HAVE_MUSICXML)
+// What the reader kept without making anything of it, for the user.
+void PrintWarnings(const musicxml::ImportedScore& score);
+#endif
 
 // Each command's pair, in its own file.
 void DefineMenu(CLI::App& command, Options& options);

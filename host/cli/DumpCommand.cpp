@@ -15,6 +15,7 @@ void DefineDump(CLI::App& command, Options& options) {
 support::ExitStatus RunDump(Options& options) {
   musicxml::ImportedScore score;
   musicxml::ReadMusicXmlFile(options.dump.input, score);
+  PrintWarnings(score);
   if (options.dump.json) {
     musicxml::DumpJson(score, std::cout);
   } else {

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/api/ExportTable.h"
 #include "host/cli/Commands.h"
 #include "host/document/DocumentBuilder.h"
 #include "host/document/Session.h"
@@ -16,10 +17,6 @@
 #include "host/support/NumberOptions.h"
 #include "host/support/Numbers.h"
 #include "host/support/OutputFile.h"
-
-#if !defined(_WIN32)
-#include <unistd.h>
-#endif
 
 namespace host::cli {
 
@@ -66,37 +63,6 @@ std::optional<std::vector<int>> ReadLayers(const std::string& text) {
   return layers;
 }
 
-// While it lives, what the plug-in prints goes to standard error: with
-// "-o -" standard output carries the score and nothing else.
-class PluginOutputToStandardError {
- public:
-  explicit PluginOutputToStandardError(bool active) {
-#if !defined(_WIN32)
-    if (!active) return;
-    std::cout.flush();
-    std::fflush(stdout);
-    saved_ = ::dup(1);
-    if (saved_ >= 0) ::dup2(2, 1);
-#else
-    (void)active;
-#endif
-  }
-  ~PluginOutputToStandardError() {
-#if !defined(_WIN32)
-    if (saved_ < 0) return;
-    std::cout.flush();
-    std::fflush(stdout);
-    ::dup2(saved_, 1);
-    ::close(saved_);
-#endif
-  }
-  PluginOutputToStandardError(const PluginOutputToStandardError&) = delete;
-  PluginOutputToStandardError& operator=(const PluginOutputToStandardError&) = delete;
-
- private:
-  int saved_ = -1;
-};
-
 void PrintPitches(std::ostream& out, const std::vector<std::string>& pitches) {
   if (pitches.empty()) out << " rest";
   for (const std::string& pitch : pitches) out << ' ' << pitch;
@@ -125,7 +91,63 @@ void PrintChanges(std::ostream& out, const musicxml::WrittenScore& written, cons
       << " changed, written to " << (output == "-" ? "standard output" : output) << '\n';
 }
 
+// The command itself, in the worker process.
+support::ExitStatus RunInvokeHere(InvokeOptions& invoke) {
+  using namespace musicxml;
+  ImportedScore score;
+  ReadMusicXmlFile(invoke.input, score);
+  PrintWarnings(score);
+  Document& document = score.document;
+  const auto [firstMeasure, lastMeasure] = ParseRange(invoke.measures, document.MeasureCount(), "measures");
+  const auto [firstSlot, lastSlot] = ParseRange(invoke.staves, document.StaffCount(), "staves");
+  const std::vector<int> hiddenLayers = ReadLayers(invoke.hiddenLayers).value_or(std::vector<int>{});
+  for (const int layer : hiddenLayers) document.SetLayerShown(layer - 1, false);
+  EREGION region =
+      MakeRegion(firstSlot, firstMeasure, lastSlot, lastMeasure, invoke.startPosition, invoke.endPosition);
+  document.SetSelection(region);
+  invoke.report.region =
+      report::DescribeRegion(region, document.MeasureCount(), document.StaffCount(), hiddenLayers);
+
+  PluginModule plugin(invoke.plugin);
+  // Nobody reads the log of calls here: a command's walk over every cell of
+  // a large score would grow it without end.
+  ExportTable::Instance().SetCallLogging(false);
+  Session& session = Session::Current();
+  session.Open(std::move(score.document));
+  session.SetAnswerYes(invoke.answer == "yes");
+  plugin.Version(invoke.hostVersion);
+  std::uint32_t flags = 0;
+  plugin.Init(&flags);
+  plugin.Invoke(&region);
+  plugin.Terminate();
+  if (!session.EndRun()) {
+    std::cerr << "quavix-host: the plug-in broke the host's contract; nothing was written:\n";
+    for (const std::string& violation : session.Violations()) std::cerr << "  " << violation << '\n';
+    return support::kExitPlugin;
+  }
+  score.document = std::move(session.document());
+
+  // The score and its report are one result: both land, or neither does.
+  const WrittenScore written = WriteChanges(score, invoke.input);
+  support::OutputSet outputs;
+  outputs.AddFile(invoke.output,
+                  IsMxlPath(invoke.output) ? MxlBytes(invoke.input, written.text) : written.text);
+  report::StageReport(invoke.report, score, written, outputs);
+  outputs.Commit();
+  if (!invoke.quiet) {
+    std::ostream& out = invoke.output == "-" ? std::cerr : std::cout;
+    PrintChanges(out, written, invoke.output);
+    if (!invoke.report.directory.empty())
+      out << "report written to " << report::ReportPagePath(invoke.report) << '\n';
+  }
+  return support::kExitSuccess;
+}
+
 }  // namespace
+
+void PrintWarnings(const musicxml::ImportedScore& score) {
+  for (const std::string& warning : score.warnings) std::cerr << "quavix-host: warning: " << warning << '\n';
+}
 
 void DefineInvoke(CLI::App& command, Options& options) {
   InvokeOptions& invoke = options.invoke;
@@ -155,58 +177,17 @@ void DefineInvoke(CLI::App& command, Options& options) {
   command.add_option("-o,--output", invoke.output, "Where to write the result (- for standard output)")
       ->required();
   report::AddReportOptions(command, invoke.report);
+  AddIsolationOptions(command, invoke.isolation);
 }
 
+// Supervised: the worker, this program started again, runs the command and
+// stages its output; this process puts it in place once the worker ended
+// as it said.
 support::ExitStatus RunInvoke(Options& options) {
-  using namespace musicxml;
   InvokeOptions& invoke = options.invoke;
-  ImportedScore score;
-  ReadMusicXmlFile(invoke.input, score);
-  Document& document = score.document;
-  const auto [firstMeasure, lastMeasure] = ParseRange(invoke.measures, document.MeasureCount(), "measures");
-  const auto [firstSlot, lastSlot] = ParseRange(invoke.staves, document.StaffCount(), "staves");
-  const std::vector<int> hiddenLayers = ReadLayers(invoke.hiddenLayers).value_or(std::vector<int>{});
-  for (const int layer : hiddenLayers) document.SetLayerShown(layer - 1, false);
-  EREGION region =
-      MakeRegion(firstSlot, firstMeasure, lastSlot, lastMeasure, invoke.startPosition, invoke.endPosition);
-  document.SetSelection(region);
-  invoke.report.region =
-      report::DescribeRegion(region, document.MeasureCount(), document.StaffCount(), hiddenLayers);
-
-  const bool scoreToStandardOutput = invoke.output == "-";
-  PluginModule plugin(invoke.plugin);
-  Session& session = Session::Current();
-  session.Open(std::move(score.document));
-  session.SetAnswerYes(invoke.answer == "yes");
-  {
-    PluginOutputToStandardError redirect(scoreToStandardOutput);
-    plugin.Version(invoke.hostVersion);
-    std::uint32_t flags = 0;
-    plugin.Init(&flags);
-    plugin.Invoke(&region);
-    plugin.Terminate();
-  }
-  if (!session.EndRun()) {
-    std::cerr << "quavix-host: the plug-in broke the host's contract; nothing was written:\n";
-    for (const std::string& violation : session.Violations()) std::cerr << "  " << violation << '\n';
-    return support::kExitPlugin;
-  }
-  score.document = std::move(session.document());
-
-  // The score and its report are one result: both land, or neither does.
-  const WrittenScore written = WriteChanges(score, invoke.input);
-  support::OutputSet outputs;
-  outputs.AddFile(invoke.output,
-                  IsMxlPath(invoke.output) ? MxlBytes(invoke.input, written.text) : written.text);
-  report::StageReport(invoke.report, score, written, outputs);
-  outputs.Commit();
-  if (!invoke.quiet) {
-    std::ostream& out = scoreToStandardOutput ? std::cerr : std::cout;
-    PrintChanges(out, written, invoke.output);
-    if (!invoke.report.directory.empty())
-      out << "report written to " << report::ReportPagePath(invoke.report) << '\n';
-  }
-  return support::kExitSuccess;
+  return static_cast<support::ExitStatus>(RunInvokeIsolated(invoke.isolation, options.argc, options.argv,
+                                                            invoke.output, invoke.report.directory,
+                                                            [&invoke] { return RunInvokeHere(invoke); }));
 }
 
 }  // namespace host::cli

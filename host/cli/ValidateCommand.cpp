@@ -4,10 +4,11 @@
 #include <iostream>
 
 #include "host/cli/Commands.h"
+#include "host/isolation/Supervisor.h"
+#include "host/isolation/WorkerChannel.h"
 #include "host/support/NumberOptions.h"
 #include "host/support/OutputFile.h"
-#include "host/validate/Cases.h"
-#include "host/validate/ChildProcess.h"
+#include "host/validate/PluginTest.h"
 
 namespace host::cli {
 
@@ -27,6 +28,9 @@ void DefineValidate(CLI::App& command, Options& options) {
   runs->excludes(time);
   support::AddDecimalOption(command, "--timeout", run.timeout, 0.1, 86400.0,
                             "Time limit of one test in seconds (default 10)");
+  support::AddWholeNumberOption(command, "--memory-limit", run.memoryLimitMiB, std::uint64_t{0},
+                                std::uint64_t{1} << 30,
+                                "Memory limit of one test's process in MiB (default 2048; 0: none)");
   command.add_flag("--json", run.json, "Report as JSON on standard output");
   command.add_option("--junit", run.junitPath, "Also write a JUnit XML report to this file");
 }
@@ -49,12 +53,18 @@ support::ExitStatus RunValidate(Options& options) {
       return support::kExitFailure;
     }
   }
-  run.program = validate::OwnProgramPath();
+  run.program = isolation::OwnProgramPath();
   if (run.program.empty()) {
     std::cerr << "quavix-host: cannot find this program's own file to run the tests with\n";
     return support::kExitFailure;
   }
-  return static_cast<support::ExitStatus>(validate::Validate(run, std::cout, std::cerr));
+  try {
+    return static_cast<support::ExitStatus>(validate::Validate(run, std::cout, std::cerr));
+  } catch (const std::exception& failure) {  // the scratch folder, a worker that cannot be started
+    std::cerr << "quavix-host: validate: host error (the host's own trouble, not the plug-in's): "
+              << failure.what() << '\n';
+    return support::kExitFailure;
+  }
 }
 
 void DefineValidateTest(CLI::App& command, Options& options) {
@@ -62,14 +72,20 @@ void DefineValidateTest(CLI::App& command, Options& options) {
   command.add_option("--plugin", test.plugin)->required();
   support::AddUnsignedOption(command, "--seed", test.seed, "")->required();
   command.add_option("--test", test.test)->required()->check([](const std::string& name) {
-    return validate::FindTest(name) != nullptr ? std::string() : "no test named " + name;
+    return validate::PluginTest::Find(name) != nullptr ? std::string() : "no test named " + name;
   });
 }
 
 support::ExitStatus RunValidateTest(Options& options) {
   const ValidateTestOptions& test = options.validateTest;
-  validate::PrepareTestProcess();
-  return static_cast<support::ExitStatus>(validate::RunTest(test.plugin, test.test, test.seed, std::cout));
+  try {
+    isolation::WorkerChannel& channel = isolation::WorkerChannel::Open();
+    isolation::PrepareWorker(channel);
+    return static_cast<support::ExitStatus>(validate::RunTest(test.plugin, test.test, test.seed, channel));
+  } catch (const isolation::HostError& error) {
+    std::cerr << "quavix-host: validate-test: " << error.what() << '\n';
+    return support::kExitFailure;
+  }
 }
 
 }  // namespace host::cli

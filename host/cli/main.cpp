@@ -31,6 +31,8 @@ ExitStatus CheckStandardOutput(ExitStatus status) {
 ExitStatus Run(int argc, char** argv) {
   using namespace host::cli;
   Options options;
+  options.argc = argc;
+  options.argv = argv;
   options.defaultPlugin = host::DefaultPluginPath();
   CLI::App app{"Headless notation host: loads a plug-in module and runs it."};
   app.require_subcommand(1);

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 
 namespace host {
 namespace {
@@ -63,8 +64,10 @@ void Document::SetMaxLayers(int count) {
   }
 }
 
+std::string LayerName(int layer) { return "layer " + std::to_string(layer + 1); }
+
 void Document::SetLayerShown(int layer, bool shown) {
-  Require(layer >= 0 && layer < MaxLayers(), "no such layer: " + std::to_string(layer));
+  Require(layer >= 0 && layer < MaxLayers(), "no such layer: " + LayerName(layer));
   layerShown_[static_cast<std::size_t>(layer)] = shown;
 }
 
@@ -112,10 +115,15 @@ Document::CellKey Document::KeyOf(int staffId, int measure, int layer) {
          static_cast<CellKey>(static_cast<std::uint16_t>(layer));
 }
 
+Document::CellPlace Document::PlaceOf(CellKey key) {
+  return {static_cast<std::int16_t>(key >> 32), static_cast<std::int16_t>((key >> 16) & 0xFFFF),
+          static_cast<std::int16_t>(key & 0xFFFF)};
+}
+
 void Document::CheckCell(int staffId, int measure, int layer) const {
   if (!HasCell(staffId, measure, layer)) {
     throw std::out_of_range("no cell for staff " + std::to_string(staffId) + ", measure " +
-                            std::to_string(measure) + ", layer " + std::to_string(layer));
+                            std::to_string(measure) + ", " + LayerName(layer));
   }
 }
 
@@ -142,6 +150,22 @@ std::size_t Document::EntryCount() const {
   std::size_t count = 0;
   for (const auto& [key, cell] : cells_) count += cell.entries.size();
   return count;
+}
+
+std::vector<Document::CellPlace> Document::CellsWithEntries(CellOrder order) const {
+  std::vector<CellPlace> places;
+  for (const auto& [key, cell] : cells_) {
+    if (cell.entries.empty()) continue;
+    places.push_back(PlaceOf(key));
+  }
+  const auto rank = [&](const CellPlace& place) {
+    const int slot = SlotOfStaff(place.staffId);
+    return order == CellOrder::kMeasureFirst ? std::make_tuple(place.measure, slot, place.layer)
+                                             : std::make_tuple(slot, place.measure, place.layer);
+  };
+  std::sort(places.begin(), places.end(),
+            [&](const CellPlace& a, const CellPlace& b) { return rank(a) < rank(b); });
+  return places;
 }
 
 void Document::NoteEntryNumber(std::uint32_t number) {
@@ -198,9 +222,10 @@ Document::Cell* Document::CellOfEntry(std::uint32_t entryNumber, int& index, Cel
 bool Document::FindEntry(std::uint32_t entryNumber, EntryPlace& place) const {
   CellKey key = 0;
   if (const_cast<Document*>(this)->CellOfEntry(entryNumber, place.index, &key) == nullptr) return false;
-  place.staffId = static_cast<std::int16_t>(key >> 32);
-  place.measure = static_cast<std::int16_t>((key >> 16) & 0xFFFF);
-  place.layer = static_cast<std::int16_t>(key & 0xFFFF);
+  const CellPlace cell = PlaceOf(key);
+  place.staffId = cell.staffId;
+  place.measure = cell.measure;
+  place.layer = cell.layer;
   return true;
 }
 
@@ -283,8 +308,14 @@ bool Document::StoreFrame(int staffId, int measure, int layer, const EXENTRY* en
   }
   if (last + unnumbered > kMaxEntryNumber) return false;
 
-  RememberCell(KeyOf(staffId, measure, layer));
-  Cell& cell = cells_[KeyOf(staffId, measure, layer)];
+  const CellKey key = KeyOf(staffId, measure, layer);
+  RememberCell(key);
+  ++totalSaves_;
+  if (entryCount == 0 && tupletCount == 0 && !countSavesPerCell_) {
+    cells_.erase(key);  // an empty cell costs nothing
+    return true;
+  }
+  Cell& cell = cells_[key];
   cell.entries.assign(entries, entries + entryCount);
   cell.tuplets.assign(tuplets, tuplets + tupletCount);
   lastEntryNumber_ = last;
@@ -292,7 +323,6 @@ bool Document::StoreFrame(int staffId, int measure, int layer, const EXENTRY* en
     if (entry.entryNumber == 0) entry.entryNumber = static_cast<std::uint32_t>(++lastEntryNumber_);
   }
   ++cell.saveCount;
-  ++totalSaves_;
   return true;
 }
 
@@ -313,11 +343,14 @@ bool Document::CancelEdit() {
   records_.CancelEdit();
   for (auto& [key, before] : remembered) {
     // Not a cell the document has now: its staff, measure or layer is gone.
-    if (!HasCell(static_cast<std::int16_t>(key >> 32), static_cast<std::int16_t>((key >> 16) & 0xFFFF),
-                 static_cast<std::int16_t>(key & 0xFFFF)))
-      continue;
+    const CellPlace place = PlaceOf(key);
+    if (!HasCell(place.staffId, place.measure, place.layer)) continue;
     // A cell never written before the edit is put back empty; its save
-    // count stays.
+    // count stays, where saves are counted per cell.
+    if (before.entries.empty() && before.tuplets.empty() && !countSavesPerCell_) {
+      cells_.erase(key);
+      continue;
+    }
     Cell& cell = cells_[key];
     cell.entries = std::move(before.entries);
     cell.tuplets = std::move(before.tuplets);
@@ -326,6 +359,7 @@ bool Document::CancelEdit() {
 }
 
 int Document::SaveCount(int staffId, int measure, int layer) const {
+  if (!countSavesPerCell_) throw std::logic_error("saves are not counted per cell in this document");
   CheckCell(staffId, measure, layer);
   const Cell* cell = FindCell(staffId, measure, layer);
   return cell ? cell->saveCount : 0;

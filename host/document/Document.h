@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -21,6 +22,10 @@ inline constexpr int kMaxInt16 = 32767;
 // The end of the latest-ending entry: the largest position + duration, with
 // negative durations counted as 0; 0 for no entries.
 std::int32_t FrameDuration(const EXENTRY* entries, int count);
+
+// A layer as every message names it: as a user counts them, from 1 ("layer
+// 1" is the interface's layer 0).
+std::string LayerName(int layer);
 
 class Document {
  public:
@@ -58,6 +63,18 @@ class Document {
   // Every entry stored, over all cells.
   std::size_t EntryCount() const;
 
+  // Where a cell is.
+  struct CellPlace {
+    int staffId = 0, measure = 0, layer = 0;
+  };
+  enum class CellOrder {
+    kMeasureFirst,  // by measure, then slot, then layer: score order
+    kSlotFirst,     // by slot, then measure, then layer
+  };
+  // The cells that hold entries, in that order. A walk over these costs
+  // what the document holds, whatever number of cells its sizes allow.
+  std::vector<CellPlace> CellsWithEntries(CellOrder order) const;
+
   // Appends a record to a cell, as when the document is built. An entry with
   // number 0 gets a fresh number. Throws std::out_of_range for a cell outside
   // the document, std::length_error past 32767 records in one cell.
@@ -86,7 +103,12 @@ class Document {
   // left.
   bool StoreFrame(int staffId, int measure, int layer, const EXENTRY* entries, int entryCount,
                   const EXTUPLET* tuplets, int tupletCount);
-  // How often the cell was saved through StoreFrame.
+  // How often the cell was saved through StoreFrame, for tests of a
+  // module's walks. Counted per cell only once switched on (DocumentBuilder
+  // does), since a count would keep a record of every cell a walk saved
+  // empty: a walk over a large, sparse score would leave one behind for
+  // each. SaveCount throws std::logic_error while off.
+  void CountSavesPerCell(bool on) { countSavesPerCell_ = on; }
   int SaveCount(int staffId, int measure, int layer) const;
   int TotalSaveCount() const { return totalSaves_; }
 
@@ -118,6 +140,7 @@ class Document {
   };
   using CellKey = std::uint64_t;
   static CellKey KeyOf(int staffId, int measure, int layer);
+  static CellPlace PlaceOf(CellKey key);
   void CheckCell(int staffId, int measure, int layer) const;  // throws std::out_of_range
   const Cell* FindCell(int staffId, int measure, int layer) const;
   // The cell of a numbered entry, with the entry's index; null for none.
@@ -132,9 +155,10 @@ class Document {
   std::vector<bool> layerShown_;
   int number_ = 1;
   EREGION selection_{};
-  std::unordered_map<CellKey, Cell> cells_;  // only cells ever written
+  std::unordered_map<CellKey, Cell> cells_;  // only cells that hold records, or were saved while counted
   std::uint64_t lastEntryNumber_ = 0;        // wider than a number, so "none left" is seen
   int totalSaves_ = 0;
+  bool countSavesPerCell_ = false;
   RecordStore records_;
   struct CellRecords {
     std::vector<EXENTRY> entries;

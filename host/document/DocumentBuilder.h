@@ -37,6 +37,9 @@ struct Pitch {
 
 class DocumentBuilder {
  public:
+  // Its documents count saves per cell, for tests to look at.
+  DocumentBuilder() { document_.CountSavesPerCell(true); }
+
   DocumentBuilder& Staves(const std::vector<int>& staffIdsInSlotOrder);
   DocumentBuilder& Measures(int count);
   DocumentBuilder& MaxLayers(int count);

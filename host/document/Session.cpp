@@ -51,7 +51,7 @@ bool Session::Release(const EXTGF2005a* frame) { return lent_.erase(frame) != 0;
 
 std::string DescribeFrame(const CellAddress& cell) {
   return "frame of staff " + std::to_string(cell.staffId) + " (slot " + std::to_string(cell.slot) + "), measure " +
-         std::to_string(cell.measure) + ", layer " + std::to_string(cell.layer);
+         std::to_string(cell.measure) + ", " + LayerName(cell.layer);
 }
 
 void Session::AddViolation(std::string message) { violations_.push_back(std::move(message)); }

@@ -352,13 +352,9 @@ std::vector<EntryMarks> MarksOf(const RecordStore& store, const std::string& nam
 // Where each entry is, for the summary.
 std::unordered_map<std::uint32_t, std::pair<int, int>> PlacesOf(const Document& doc) {
   std::unordered_map<std::uint32_t, std::pair<int, int>> places;
-  for (int measure = 1; measure <= doc.MeasureCount(); ++measure) {
-    for (int slot = 1; slot <= doc.StaffCount(); ++slot) {
-      const int staffId = doc.StaffAtSlot(slot);
-      for (int layer = 0; layer < doc.MaxLayers(); ++layer) {
-        for (const EXENTRY& entry : doc.Entries(staffId, measure, layer)) places[entry.entryNumber] = {measure, staffId};
-      }
-    }
+  for (const auto& [staffId, measure, layer] : doc.CellsWithEntries(Document::CellOrder::kMeasureFirst)) {
+    for (const EXENTRY& entry : doc.Entries(staffId, measure, layer))
+      places[entry.entryNumber] = {measure, staffId};
   }
   return places;
 }

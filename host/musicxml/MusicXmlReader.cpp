@@ -2,6 +2,8 @@
 
 #include "host/musicxml/MxlArchive.h"
 #include "host/musicxml/PreferenceRecords.h"
+#include "host/musicxml/ScoreNumbers.h"
+#include "host/musicxml/VoiceLayers.h"
 #include "host/support/Utf8.h"
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <iterator>
 #include <map>
 #include <sstream>
+#include <unordered_map>
 
 #include "host/support/FileError.h"
 #include "host/support/InputFile.h"
@@ -22,16 +25,11 @@ namespace {
 // Far beyond any written alteration, and well inside the host's 16 bits.
 constexpr int kMaxAlteration = 12;
 
-// The text of a child element as an integer; `fallback` when absent.
-int ChildInt(const pugi::xml_node& node, const char* child, int fallback) {
-  const pugi::xml_node element = node.child(child);
-  return element ? element.text().as_int(fallback) : fallback;
-}
-
-double ChildNumber(const pugi::xml_node& node, const char* child, double fallback) {
-  const pugi::xml_node element = node.child(child);
-  return element ? element.text().as_double(fallback) : fallback;
-}
+// The longest measure, onset and duration the host's 32-bit positions hold.
+constexpr double kLongestEdu = INT32_MAX;
+// Staff settings records a part may make over its staves: far beyond any
+// score's transpositions, and well inside memory.
+constexpr std::size_t kMaxStaffSettings = std::size_t{1} << 20;
 
 // The children of a <note> this reader looks at, found in one pass: a
 // large score has hundreds of thousands of notes.
@@ -94,18 +92,12 @@ struct NoteParts {
   }
 };
 
-int IntOf(const pugi::xml_node& element, int fallback) {
-  return element ? element.text().as_int(fallback) : fallback;
-}
-
-double NumberOf(const pugi::xml_node& element, double fallback) {
-  return element ? element.text().as_double(fallback) : fallback;
-}
-
 // One entry being read, before it goes into its cell.
 struct PendingEntry {
   int staffId = 0;
-  int layer = 0;
+  int staff = 0;      // in its part, from 1
+  std::string voice;  // as written; "1" when none is
+  int layer = 0;      // given once the measure is read
   EXENTRY record{};
   EntryOrigin origin;
   std::vector<EDTTuplet2005> tuplets;  // the tuplets it starts, in order
@@ -132,24 +124,56 @@ class PartReader {
       : name_(name),
         part_(part),
         firstSlot_(firstSlot),
-        keys_(static_cast<std::size_t>(staves)),
+        staves_(staves),
         clefs_(static_cast<std::size_t>(staves), 0),
-        voices_(static_cast<std::size_t>(staves)),
-        settings_(static_cast<std::size_t>(staves), std::vector<StaffSetting>{StaffSetting{}}),
         clefTable_(clefTable),
-        markings_(markings) {}
+        markings_(markings) {
+    // Notes before the part's first <divisions> count in the divisions it
+    // declares there.
+    for (const pugi::xml_node& measure : part.children("measure")) {
+      const pugi::xml_node divisions = measure.child("attributes").child("divisions");
+      double value = 0;
+      if (divisions && DecimalIn(divisions, value) == NumberText::kNumber && value > 0 &&
+          std::isfinite(value)) {
+        divisions_ = value;
+        break;
+      }
+      if (divisions) break;  // refused where it is read
+    }
+  }
 
   // What the measure just read gives its measure record: the key on the
   // first staff when it began, and its barlines.
   const MeasureOrigin& Measure() const { return measure_; }
   const PartMeasure& Part() const { return partMeasure_; }
-  // The voices read on each staff so far, in layer order.
-  const std::vector<std::vector<std::string>>& Voices() const { return voices_; }
+  // The voice each layer of a staff (from 1) holds in the measure just
+  // read, by staff; layers without entries hold none.
+  const std::map<int, std::vector<std::string>>& LayerVoices() const { return layerVoices_; }
   // The part's first transposition, octave changes included.
   int Diatonic() const { return diatonic_; }
   int Chromatic() const { return chromatic_; }
   // The settings of a staff of the part (from 0), from measure 1 on.
-  std::vector<StaffSetting>& Settings(int staff) { return settings_[static_cast<std::size_t>(staff)]; }
+  const std::vector<StaffSetting>& Settings(int staff) const {
+    const auto own = ownSettings_.find(staff + 1);
+    return own != ownSettings_.end() ? own->second : partSettings_;
+  }
+  // The settings of all the part's staves together.
+  std::size_t SettingCount() const { return settingCount_; }
+  // Directions on staves the part lacks, kept without a record: a line
+  // each for the user, by staff number.
+  std::vector<std::string> Warnings() const {
+    std::vector<std::string> lines;
+    for (const auto& [staff, missing] : missingStaves_) {
+      lines.push_back(name_ + ": " + std::to_string(missing.count) +
+                      (missing.count == 1 ? " direction" : " directions") + " on staff " +
+                      std::to_string(staff) + " of part " + part_.attribute("id").value() + ", which has " +
+                      std::to_string(staves_) + (staves_ == 1 ? " staff" : " staves") +
+                      ", kept as written without a record (" +
+                      (missing.count == 1 ? "in measure " : "first in measure ") +
+                      std::to_string(missing.firstMeasure) + ")");
+    }
+    return lines;
+  }
 
   // The measure's entries, in document order. Their pitches count from
   // `recordKey`, the key of the measure's record, which the first part sets:
@@ -157,19 +181,20 @@ class PartReader {
   std::vector<PendingEntry> ReadMeasure(const pugi::xml_node& measure, int number, const Key* recordKey) {
     recordKey_ = recordKey != nullptr ? recordKey : &measure_.key;
     measureNumber_ = number;
+    layerVoices_.clear();
     measure_ = MeasureOrigin{};
     partMeasure_ = PartMeasure{};
     partMeasure_.element = measure;
     begun_ = false;
     std::vector<PendingEntry> entries;
     openTuplets_.clear();  // a tuplet is kept only when it ends in the measure it starts in
-    double time = 0;    // EDU from the start of the measure
-    int previous = -1;  // the entry of the last note that was not a chord note
+    double time = 0;       // EDU from the start of the measure
+    int previous = -1;     // the entry of the last note that was not a chord note
     for (const pugi::xml_node& child : measure.children()) {
       const std::string element = child.name();
       if (!begun_ && (element == "note" || element == "backup" || element == "forward")) {
-        measure_.key = keys_[0];
-        partMeasure_.startKey = keys_[0];
+        measure_.key = firstStaffKey_;
+        partMeasure_.startKey = firstStaffKey_;
         begun_ = true;
       }
       if (element == "barline") {
@@ -186,10 +211,10 @@ class PartReader {
         if (std::strcmp(child.attribute("new-page").value(), "yes") == 0) partMeasure_.newPage = true;
         if (std::strcmp(child.attribute("new-system").value(), "yes") == 0) partMeasure_.newSystem = true;
       } else if (element == "backup") {
-        time -= Edu(ChildNumber(child, "duration", 0));
+        time -= DurationOf(child.child("duration"));
         if (time < 0) time = 0;
       } else if (element == "forward") {
-        time += Edu(ChildNumber(child, "duration", 0));
+        time = Later(time, DurationOf(child.child("duration")));
       } else if (element == "note") {
         const NoteParts note(child);
         // The writer rewrites a note's one pitch or rest; two would read
@@ -210,17 +235,109 @@ class PartReader {
         entries.push_back(StartEntry(note, time));
         previous = static_cast<int>(entries.size()) - 1;
         if (note.notations) ReadTuplets(entries, previous, note);
-        if (!note.grace) time += Edu(NumberOf(note.duration, 0));
+        if (!note.grace) time = Later(time, DurationOf(note.duration));
       }
     }
-    if (!begun_) measure_.key = partMeasure_.startKey = keys_[0];
+    if (!begun_) measure_.key = partMeasure_.startKey = firstStaffKey_;
     partMeasure_.divisions = divisions_;
     partMeasure_.endTime = time;
+    AssignLayers(entries);
     return entries;
   }
 
  private:
   double Edu(double divisions) const { return divisions * kEduPerQuarter / divisions_; }
+
+  // A whole number in an element's text; `fallback` for none. One past 32
+  // bits is held at the nearest 32-bit value, which the range checks that
+  // follow refuse with their own words.
+  int Whole(const pugi::xml_node& element, int fallback) const {
+    long long value = 0;
+    switch (WholeNumberIn(element, value)) {
+      case NumberText::kNone:
+        return fallback;
+      case NumberText::kMalformed:
+        Fail(name_, "<" + std::string(element.name()) + "> " + QuotedText(element) +
+                        " is not a whole number (" + Where() + ")");
+      case NumberText::kNumber:
+        break;
+    }
+    return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+  }
+  int ChildWhole(const pugi::xml_node& node, const char* child, int fallback) const {
+    return Whole(node.child(child), fallback);
+  }
+
+  // A decimal in an element's text; `fallback` for none.
+  double Decimal(const pugi::xml_node& element, double fallback) const {
+    double value = 0;
+    switch (DecimalIn(element, value)) {
+      case NumberText::kNone:
+        return fallback;
+      case NumberText::kMalformed:
+        Fail(name_, "<" + std::string(element.name()) + "> " + QuotedText(element) + " is not a number (" +
+                        Where() + ")");
+      case NumberText::kNumber:
+        break;
+    }
+    return value;
+  }
+  double ChildDecimal(const pugi::xml_node& node, const char* child, double fallback) const {
+    return Decimal(node.child(child), fallback);
+  }
+
+  // A <duration> in EDU: 0 for none; refused when negative or longer than
+  // the host holds. Tuplet values are not whole: onsets add them up as they
+  // are, and entries hold them rounded.
+  double DurationOf(const pugi::xml_node& duration) const {
+    const double divisions = Decimal(duration, 0);
+    if (divisions < 0) Fail(name_, "a negative <duration> " + QuotedText(duration) + " (" + Where() + ")");
+    const double edu = Edu(divisions);
+    if (!(edu <= kLongestEdu)) {
+      Fail(name_, "a <duration> of " + QuotedText(duration) +
+                      " divisions, longer than the host's 2147483647 EDU (" + Where() + ")");
+    }
+    return edu;
+  }
+
+  // The onset `edu` after `time`; refused past the longest measure the host
+  // holds.
+  double Later(double time, double edu) const {
+    const double later = time + edu;
+    if (later > kLongestEdu) Fail(name_, "a measure longer than the host's 2147483647 EDU (" + Where() + ")");
+    return later;
+  }
+
+  // Each staff's voices take their layers for the measure.
+  void AssignLayers(std::vector<PendingEntry>& entries) {
+    std::map<int, std::vector<std::string>> voices;  // by staff: in the order they first appear
+    for (const PendingEntry& entry : entries) {
+      std::vector<std::string>& staff = voices[entry.staff];
+      if (std::find(staff.begin(), staff.end(), entry.voice) == staff.end()) staff.push_back(entry.voice);
+    }
+    std::map<int, std::vector<int>> layers;  // by staff: of each voice, in that order
+    for (const auto& [staff, names] : voices) {
+      auto& assigner = voiceLayers_.try_emplace(staff, kDefaultMaxLayers).first->second;
+      std::vector<int> assigned = assigner.Assign(names, measureNumber_);
+      if (assigned.empty()) {
+        std::string list;
+        for (std::size_t v = 0; v < names.size(); ++v)
+          list += (v == 0 ? "" : v + 1 == names.size() ? " and " : ", ") + names[v];
+        Fail(name_,
+             "more than four voices on one staff in one measure: voices " + list + " (" + Where(staff) + ")");
+      }
+      std::vector<std::string>& held = layerVoices_[staff];
+      held.assign(static_cast<std::size_t>(kDefaultMaxLayers), std::string());
+      for (std::size_t v = 0; v < names.size(); ++v) held[static_cast<std::size_t>(assigned[v])] = names[v];
+      layers[staff] = std::move(assigned);
+    }
+    for (PendingEntry& entry : entries) {
+      const std::vector<std::string>& names = voices[entry.staff];
+      const auto v =
+          static_cast<std::size_t>(std::find(names.begin(), names.end(), entry.voice) - names.begin());
+      entry.layer = entry.origin.layer = layers[entry.staff][v];
+    }
+  }
 
   // The part and measure, and the staff when there is one.
   std::string Where(int staff = 0) const {
@@ -240,12 +357,13 @@ class PartReader {
         const auto open = openTuplets_.find(number);
         if (type == "start") {
           const pugi::xml_node modification = note.element.child("time-modification");
-          OpenTuplet started{index, ChildInt(modification, "actual-notes", 3), ChildInt(modification, "normal-notes", 2)};
+          OpenTuplet started{index, ChildWhole(modification, "actual-notes", 3),
+                             ChildWhole(modification, "normal-notes", 2)};
           // A chord's notes each may say so: the entry starts it once.
           if (open == openTuplets_.end() || open->second.entry != index) openTuplets_[number] = started;
         } else if (type == "stop" && open != openTuplets_.end()) {
           PendingEntry& first = entries[static_cast<std::size_t>(open->second.entry)];
-          if (first.staffId == entry.staffId && first.layer == entry.layer && open->second.actual > 0 &&
+          if (first.staffId == entry.staffId && first.voice == entry.voice && open->second.actual > 0 &&
               open->second.normal > 0) {
             EDTTuplet2005 definition{};
             definition.words[kTupletActualWord] = static_cast<std::uint32_t>(open->second.actual);
@@ -283,9 +401,9 @@ class PartReader {
                             : clef.sign == 'C' || clef.sign == 'P' ? 3
                             : clef.sign == 'T'                     ? 5
                                                                    : 2;
-    clef.line = ChildInt(element, "line", defaultLine);
+    clef.line = ChildWhole(element, "line", defaultLine);
     if (clef.line < 1 || clef.line > 5) clef.line = defaultLine;  // lines of a five-line staff
-    clef.octaveChange = ChildInt(element, "clef-octave-change", 0);
+    clef.octaveChange = ChildWhole(element, "clef-octave-change", 0);
     if (clef.octaveChange < -2 || clef.octaveChange > 2)
       Fail(name_, "a clef more than two octaves off (" + Where() + ")");
     const int staff = element.attribute("number").as_int(1);
@@ -296,53 +414,80 @@ class PartReader {
   void ReadAttributes(const pugi::xml_node& attributes, double time) {
     for (const pugi::xml_node& clef : attributes.children("clef")) ReadClef(clef);
     for (const pugi::xml_node& transpose : attributes.children("transpose")) {
-      const int octaves = ChildInt(transpose, "octave-change", 0);
-      const int diatonic = ChildInt(transpose, "diatonic", 0) + 7 * octaves;
-      const int chromatic = static_cast<int>(std::lround(ChildNumber(transpose, "chromatic", 0))) + 12 * octaves;
-      if (diatonic < -128 || diatonic > 127 || chromatic < -200 || chromatic > 200)
+      // Wide enough that no score's numbers overflow on the way to the
+      // range check.
+      const std::int64_t octaves = ChildWhole(transpose, "octave-change", 0);
+      const std::int64_t diatonic64 = ChildWhole(transpose, "diatonic", 0) + 7 * octaves;
+      const double chromaticSteps =
+          ChildDecimal(transpose, "chromatic", 0) + 12.0 * static_cast<double>(octaves);
+      if (diatonic64 < -128 || diatonic64 > 127 || !(chromaticSteps >= -200.5 && chromaticSteps <= 200.5))
+        Fail(name_, "a transposition beyond the host's (" + Where() + ")");
+      const int diatonic = static_cast<int>(diatonic64);
+      const int chromatic = static_cast<int>(std::lround(chromaticSteps));
+      if (chromatic < -200 || chromatic > 200)
         Fail(name_, "a transposition beyond the host's (" + Where() + ")");
       if (!transposed_) {
         diatonic_ = diatonic;
         chromatic_ = chromatic;
         transposed_ = true;
       }
-      const int staff = transpose.attribute("number").as_int(0);
-      for (std::size_t s = 0; s < settings_.size(); ++s) {
-        if (staff == 0 || staff == static_cast<int>(s) + 1)
-          SetTransposition(settings_[s], TranspositionWord(diatonic, chromatic), PositionAt(time));
-      }
+      Transpose(transpose.attribute("number").as_int(0), TranspositionWord(diatonic, chromatic),
+                PositionAt(time));
     }
     if (pugi::xml_node divisions = attributes.child("divisions")) {
-      const double value = divisions.text().as_double(0);
-      if (!(value > 0)) Fail(name_, "divisions must be positive (" + Where() + ")");
+      const double value = Decimal(divisions, 0);
+      if (!(value > 0) || !std::isfinite(value)) Fail(name_, "divisions must be positive (" + Where() + ")");
       divisions_ = value;
     }
     for (const pugi::xml_node& key : attributes.children("key")) {
       if (!key.child("fifths"))
         Fail(name_, "non-traditional key signatures are not supported (" + Where() + ")");
       Key value;
-      value.fifths = ChildInt(key, "fifths", 0);
+      value.fifths = ChildWhole(key, "fifths", 0);
       // The host keeps a key's accidentals in a signed byte.
       if (value.fifths < -128 || value.fifths > 127)
         Fail(name_, "a key of more than 128 flats or 127 sharps (" + Where() + ")");
       if (begun_) partMeasure_.laterKeyChange = true;
       const std::string mode = key.child_value("mode");
       value.minor = mode == "minor" || mode == "aeolian";
+      // Only the first staff's key counts: it is the measure's.
       const int staff = key.attribute("number").as_int(0);
-      for (std::size_t s = 0; s < keys_.size(); ++s) {
-        if (staff == 0 || staff == static_cast<int>(s) + 1) keys_[s] = value;
-      }
+      if (staff == 0 || staff == 1) firstStaffKey_ = value;
     }
   }
 
-  // A staff's transposition word changes from this point on.
-  void SetTransposition(std::vector<StaffSetting>& settings, std::uint16_t word, std::int32_t position) const {
+  // A <transpose> for one staff (from 1), or for every staff of the part
+  // (0). The staves share the part's settings until one has a change of
+  // its own, so that the work follows the changes, not changes x staves.
+  void Transpose(int staff, std::uint16_t word, std::int32_t position) {
+    if (staff < 0 || staff > staves_) return;  // a staff the part does not have
+    if (staff == 0) {
+      if (SetTransposition(partSettings_, word, position))
+        settingCount_ += static_cast<std::size_t>(staves_) - ownSettings_.size();
+      for (auto& [number, settings] : ownSettings_)
+        settingCount_ += SetTransposition(settings, word, position);
+      settingWork_ += 1 + ownSettings_.size();
+    } else {
+      const auto [own, added] = ownSettings_.try_emplace(staff, partSettings_);
+      settingWork_ += added ? partSettings_.size() : 1;
+      settingCount_ += SetTransposition(own->second, word, position);
+    }
+    if (settingWork_ > kMaxStaffSettings || settingCount_ > kMaxStaffSettings)
+      Fail(name_, "more transposition changes over the part's staves than the host holds (" + Where() + ")");
+  }
+
+  // A staff's transposition word changes from this point on. True when
+  // that makes a setting more.
+  bool SetTransposition(std::vector<StaffSetting>& settings, std::uint16_t word,
+                        std::int32_t position) const {
     StaffSetting& last = settings.back();
     if (last.measure == measureNumber_ && last.position == position) {
       last.transposition = word;
     } else if (last.transposition != word) {
       settings.push_back({measureNumber_, position, word});
+      return true;
     }
+    return false;
   }
 
   // A <direction>: its words and dynamics become text expressions, its
@@ -351,19 +496,21 @@ class PartReader {
     int staff = firstSlot_;
     int staves = 1;
     if (const pugi::xml_node number = direction.child("staff")) {
-      const int within = number.text().as_int(0);
-      if (within < 1 || within > static_cast<int>(keys_.size())) {
-        Fail(name_, "a direction on staff " + std::string(number.child_value()) + " of a part with " +
-                        std::to_string(keys_.size()) + " staves (" + Where() + ")");
+      const int within = Whole(number, 1);
+      if (within < 1 || within > staves_) {
+        // Kept as written, with nothing made of it: the user hears of it.
+        MissingStaff& missing = missingStaves_[within];
+        if (missing.count++ == 0) missing.firstMeasure = measureNumber_;
+        return;
       }
       staff += within - 1;
     } else {
-      staves = static_cast<int>(keys_.size());  // it applies to every staff of the part
+      staves = staves_;  // it applies to every staff of the part
     }
     double offset = 0;
     bool offsetSounds = false;
     if (const pugi::xml_node element = direction.child("offset")) {
-      offset = Edu(element.text().as_double(0));
+      offset = Edu(Decimal(element, 0));
       offsetSounds = std::strcmp(element.attribute("sound").value(), "yes") == 0;
     }
     std::string words, dynamics;
@@ -388,15 +535,18 @@ class PartReader {
       }
     }
     const std::int32_t position = PositionAt(time + offset);
-    if (hasDynamics && dynamicsFirst) AddExpression(position, staff, staves, quavix::textexpressioncategory::kDynamics, dynamics, direction);
-    if (hasWords) AddExpression(position, staff, staves, quavix::textexpressioncategory::kWords, words, direction);
-    if (hasDynamics && !dynamicsFirst) AddExpression(position, staff, staves, quavix::textexpressioncategory::kDynamics, dynamics, direction);
+    if (hasDynamics && dynamicsFirst)
+      AddExpression(position, staff, staves, quavix::textexpressioncategory::kDynamics, dynamics, direction);
+    if (hasWords)
+      AddExpression(position, staff, staves, quavix::textexpressioncategory::kWords, words, direction);
+    if (hasDynamics && !dynamicsFirst)
+      AddExpression(position, staff, staves, quavix::textexpressioncategory::kDynamics, dynamics, direction);
     if (const pugi::xml_node sound = direction.child("sound"))
       ReadSound(sound, staff, PositionAt(time + (offsetSounds ? offset : 0)));
   }
 
-  void AddExpression(std::int32_t position, int staff, int staves, std::uint16_t category, const std::string& text,
-                     const pugi::xml_node& direction) {
+  void AddExpression(std::int32_t position, int staff, int staves, std::uint16_t category,
+                     const std::string& text, const pugi::xml_node& direction) {
     markings_.AddExpression(measureNumber_, position, staff, staves, category, text, direction,
                             [this] { return Where(); });
   }
@@ -420,7 +570,8 @@ class PartReader {
 
   // The articulations and fermatas of one note element of the entry.
   void ReadArticulations(PendingEntry& entry, const NoteParts& note) {
-    for (pugi::xml_node notations = note.notations; notations; notations = notations.next_sibling("notations")) {
+    for (pugi::xml_node notations = note.notations; notations;
+         notations = notations.next_sibling("notations")) {
       for (const pugi::xml_node& child : notations.children()) {
         const char* name = child.name();
         if (std::strcmp(name, "articulations") == 0) {
@@ -445,39 +596,28 @@ class PartReader {
   }
 
   int StaffOf(const NoteParts& note) const {
-    const int staff = IntOf(note.staff, 1);
-    if (staff < 1 || staff > static_cast<int>(keys_.size())) {
-      Fail(name_, "a note on staff " + std::to_string(staff) + " of a part with " +
-                      std::to_string(keys_.size()) + " staves (" + Where(staff) + ")");
+    const int staff = Whole(note.staff, 1);
+    if (staff < 1 || staff > staves_) {
+      Fail(name_, "a note on staff " + std::to_string(staff) + " of a part with " + std::to_string(staves_) +
+                      " staves (" + Where(staff) + ")");
     }
     return staff;
-  }
-
-  int LayerOf(int staff, const NoteParts& note) {
-    const char* written = note.voice.child_value();
-    const std::string voice(*written != '\0' ? written : "1");
-    auto& voices = voices_[static_cast<std::size_t>(staff - 1)];
-    const auto it = std::find(voices.begin(), voices.end(), voice);
-    if (it != voices.end()) return static_cast<int>(it - voices.begin());
-    if (static_cast<int>(voices.size()) == kDefaultMaxLayers) {
-      Fail(name_, "more than four voices on one staff: voice " + voice + " (" + Where(staff) + ")");
-    }
-    voices.push_back(voice);
-    return static_cast<int>(voices.size()) - 1;
   }
 
   PendingEntry StartEntry(const NoteParts& note, double time) {
     const int staff = StaffOf(note);
     PendingEntry entry;
     entry.staffId = firstSlot_ + staff - 1;
-    entry.layer = LayerOf(staff, note);
+    entry.staff = staff;
+    const char* voice = note.voice.child_value();
+    entry.voice = *voice != '\0' ? voice : "1";
     entry.record.position = static_cast<std::int32_t>(std::lround(time));
-    entry.record.duration =
-        note.grace ? 0 : static_cast<std::int32_t>(std::lround(Edu(NumberOf(note.duration, 0))));
+    // A grace note takes no time; its <duration>, if any, must still be one.
+    const double duration = DurationOf(note.duration);
+    entry.record.duration = note.grace ? 0 : static_cast<std::int32_t>(std::lround(duration));
     entry.origin.key = *recordKey_;
     entry.origin.staffId = entry.staffId;
     entry.origin.measure = measureNumber_;
-    entry.origin.layer = entry.layer;
     entry.origin.position = entry.record.position;
     entry.origin.duration = entry.record.duration;
     entry.record.clef = static_cast<std::int16_t>(clefs_[static_cast<std::size_t>(staff - 1)]);
@@ -498,16 +638,16 @@ class PartReader {
       if (!pitch.child("step") || !pitch.child("octave"))
         Fail(name_, "a pitch without a step or an octave (" + Where(StaffOf(note)) + ")");
       written.step = pitch.child_value("step")[0];
-      const double alter = ChildNumber(pitch, "alter", 0);
+      const double alter = ChildDecimal(pitch, "alter", 0);
       if (!(alter >= -kMaxAlteration && alter <= kMaxAlteration)) {
         Fail(name_, "an alteration beyond " + std::to_string(kMaxAlteration) + " semitones (" +
                         Where(StaffOf(note)) + ")");
       }
       written.alter = static_cast<int>(std::lround(alter));
-      written.octave = ChildInt(pitch, "octave", 4);
+      written.octave = ChildWhole(pitch, "octave", 4);
     } else if (const pugi::xml_node unpitched = note.unpitched) {
       written.step = unpitched.child_value("display-step")[0];
-      written.octave = ChildInt(unpitched, "display-octave", 4);
+      written.octave = ChildWhole(unpitched, "display-octave", 4);
       if (written.step == '\0') written.step = 'E';
     }
     if (written.octave < 0 || written.octave > 9) {
@@ -532,10 +672,20 @@ class PartReader {
   const std::string& name_;
   pugi::xml_node part_;
   int firstSlot_;
-  std::vector<Key> keys_;                         // by staff, in force now
-  std::vector<int> clefs_;                        // by staff: the clef index in force now
-  std::vector<std::vector<std::string>> voices_;  // by staff: voice names in layer order
-  std::vector<std::vector<StaffSetting>> settings_;  // by staff
+  int staves_;
+  Key firstStaffKey_;                                       // in force now
+  std::vector<int> clefs_;                                  // by staff: the clef index in force now
+  std::unordered_map<int, VoiceLayers> voiceLayers_;        // by staff, from 1
+  std::map<int, std::vector<std::string>> layerVoices_;     // by staff: in the measure just read
+  std::vector<StaffSetting> partSettings_{StaffSetting{}};  // of every staff without settings of its own
+  std::map<int, std::vector<StaffSetting>> ownSettings_;    // by staff, from 1
+  std::size_t settingWork_ = 0;                             // staff settings changed so far
+  std::size_t settingCount_ = static_cast<std::size_t>(staves_);  // over the staves: one each to begin with
+  struct MissingStaff {
+    int count = 0;
+    int firstMeasure = 0;
+  };
+  std::map<int, MissingStaff> missingStaves_;  // directions on staves the part lacks, by staff number
   ClefTable& clefTable_;
   MarkingCollector& markings_;
   MeasureOrigin measure_;
@@ -547,7 +697,7 @@ class PartReader {
     int normal;
   };
   std::map<int, OpenTuplet> openTuplets_;  // by tuplet number
-  bool begun_ = false;  // past what comes before the measure's first onset
+  bool begun_ = false;                     // past what comes before the measure's first onset
   bool transposed_ = false;
   int diatonic_ = 0;
   int chromatic_ = 0;
@@ -561,12 +711,13 @@ int StavesOf(const std::string& name, const pugi::xml_node& part) {
   int staves = 1;
   for (const pugi::xml_node& measure : part.children("measure")) {
     for (const pugi::xml_node& attributes : measure.children("attributes")) {
-      const int count = ChildInt(attributes, "staves", 1);
-      if (count < 1 || count > kMaxInt16) {
+      const pugi::xml_node element = attributes.child("staves");
+      long long count = 1;
+      if (WholeNumberIn(element, count) == NumberText::kMalformed || count < 1 || count > kMaxInt16) {
         Fail(name, "part " + std::string(part.attribute("id").value()) + " has " +
                        attributes.child_value("staves") + " staves");
       }
-      staves = std::max(staves, count);
+      staves = std::max(staves, static_cast<int>(count));
     }
   }
   return staves;
@@ -637,6 +788,12 @@ void CheckWellFormed(const ImportedScore& score, const std::string& name) {
 
 void Fail(const std::string& name, const std::string& problem) { throw MusicXmlError(name + ": " + problem); }
 
+const std::string& ImportedScore::VoiceRead(int staffId, int measure, int layer) const {
+  static const std::string kNone;
+  const auto found = voices.find({staffId, measure, layer});
+  return found != voices.end() ? found->second : kNone;
+}
+
 void ReadMusicXmlFile(const std::string& path, ImportedScore& score) {
   if (IsMxlPath(path)) {
     ReadMusicXml(ReadMxl(path).text, path, score);
@@ -701,6 +858,8 @@ void ReadMusicXml(std::string bytes, const std::string& name, ImportedScore& sco
   score.staves.clear();
   score.expressions.clear();
   score.skipped.clear();
+  score.voices.clear();
+  score.warnings.clear();
   score.recordsAsRead = RecordStore();
   score.document.SetStaves(staffIds);
   score.document.SetMeasureCount(measures);
@@ -712,15 +871,23 @@ void ReadMusicXml(std::string bytes, const std::string& name, ImportedScore& sco
   ClefTable clefTable;
   MarkingCollector markings(name, measures);
   RecordStore& records = score.document.Records();
+  std::size_t settings = 0;  // staff settings records, over the parts read so far
   for (std::size_t p = 0; p < parts.size(); ++p) {
     PartReader reader(name, parts[p], firstSlots[p], staves[p], clefTable, markings);
     int measureNumber = 0;
     for (const pugi::xml_node& measure : parts[p].children("measure")) {
       ++measureNumber;
-      const Key* recordKey = p == 0 ? nullptr : &score.measures[static_cast<std::size_t>(measureNumber - 1)].key;
+      const Key* recordKey =
+          p == 0 ? nullptr : &score.measures[static_cast<std::size_t>(measureNumber - 1)].key;
       std::vector<PendingEntry> entries = reader.ReadMeasure(measure, measureNumber, recordKey);
       if (p == 0) score.measures.push_back(reader.Measure());
       score.measures[static_cast<std::size_t>(measureNumber - 1)].parts.push_back(reader.Part());
+      for (const auto& [staff, voices] : reader.LayerVoices()) {
+        for (std::size_t layer = 0; layer < voices.size(); ++layer) {
+          if (!voices[layer].empty())
+            score.voices[{firstSlots[p] + staff - 1, measureNumber, static_cast<int>(layer)}] = voices[layer];
+        }
+      }
       // Each cell's entries in time order; equal onsets keep document order,
       // so a grace note stays before the note it leads to.
       std::stable_sort(entries.begin(), entries.end(), [](const PendingEntry& a, const PendingEntry& b) {
@@ -745,9 +912,10 @@ void ReadMusicXml(std::string bytes, const std::string& name, ImportedScore& sco
         for (int i = 0; i < entry.articulations.count; ++i) {
           EDTArticulation articulation{};
           articulation.definition = entry.articulations.definitions[i];
-          records.Put(quavix::tag::kArticulation,
-                      EntryDetailKey(static_cast<std::uint32_t>(score.origins.size()), static_cast<std::uint16_t>(i)),
-                      BytesOf(articulation));
+          records.Put(
+              quavix::tag::kArticulation,
+              EntryDetailKey(static_cast<std::uint32_t>(score.origins.size()), static_cast<std::uint16_t>(i)),
+              BytesOf(articulation));
         }
       }
     }
@@ -758,12 +926,15 @@ void ReadMusicXml(std::string bytes, const std::string& name, ImportedScore& sco
     staff.diatonic = reader.Diatonic();
     staff.chromatic = reader.Chromatic();
     staff.partStaves = staves[p];
+    settings += reader.SettingCount();
+    if (settings > kMaxStaffSettings)
+      Fail(name, "more transposition changes over the score's staves than the host holds");
     for (int s = 0; s < staves[p]; ++s) {
       staff.number = s + 1;
-      staff.voices = reader.Voices()[static_cast<std::size_t>(s)];
       score.staves.push_back(staff);
-      score.staves.back().settings = std::move(reader.Settings(s));
+      score.staves.back().settings = reader.Settings(s);
     }
+    for (std::string& warning : reader.Warnings()) score.warnings.push_back(std::move(warning));
   }
   const pugi::xml_node firstMeasure = parts[0].child("measure");
   char* end = nullptr;

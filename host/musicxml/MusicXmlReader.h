@@ -2,11 +2,15 @@
 //
 // Each part's staves, in part order and then staff order, are the staff
 // slots 1..N, and staff IDs equal slots. Host measure n is the n-th
-// <measure> of every part. On each staff the voices, in the order they first
-// appear, are layers 0 to 3. An entry's position is its onset in the measure
-// in EDU (1024 a quarter note); a <chord/> note joins the entry before it, a
-// rest is an entry without notes, a grace note an entry at the onset of the
-// note after it. Pitches map as PitchMapping.h says, from the key of the
+// <measure> of every part. The voices of a staff are layers 0 to 3 in each
+// measure, as VoiceLayers.h says. An entry's position is its onset in the
+// measure in EDU (1024 a quarter note); a <chord/> note joins the entry before
+// it, a rest is an entry without notes, a grace note an entry at the onset of
+// the note after it. Notes before a part's first <divisions> count in the
+// divisions it declares there. Durations, onsets and measures must fit the
+// host's 32-bit EDU, and numbers that count things must be whole. A
+// direction on a staff its part lacks makes no record and is kept as it is,
+// with a warning. Pitches map as PitchMapping.h says, from the key of the
 // measure's record (the first staff's when the measure begins) on every
 // staff: the host spells a note from its measure's one key, so a staff in
 // another key (a transposing part, a key change inside the measure) carries
@@ -17,8 +21,10 @@
 #include <pugixml.hpp>
 
 #include <cstdint>
+#include <map>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "host/document/Document.h"
@@ -60,6 +66,12 @@ struct ImportedScore {
   std::vector<StaffOrigin> staves;      // staff n from staves[n - 1]
   std::vector<ExpressionOrigin> expressions;  // text expression definition n from expressions[n - 1]
   std::vector<SkippedMarking> skipped;        // markings the host has no record for
+  // The voice each layer was read from, in every cell that holds entries of
+  // the file; by staff ID, measure and layer.
+  std::map<std::tuple<int, int, int>, std::string> voices;
+  // What was read in a way the user should hear of, one line each, naming
+  // the file and where.
+  std::vector<std::string> warnings;
   // The records of the kinds in MarkingTags() as read, so that the writer
   // can tell what a command changed.
   RecordStore recordsAsRead;
@@ -68,6 +80,8 @@ struct ImportedScore {
   const EntryOrigin* OriginOf(std::uint32_t entryNumber) const {
     return entryNumber >= 1 && entryNumber <= origins.size() ? &origins[entryNumber - 1] : nullptr;
   }
+  // The voice read into a cell's layer; empty for none.
+  const std::string& VoiceRead(int staffId, int measure, int layer) const;
 };
 
 // The host's tuplet definitions (EDTTuplet2005 words), made from a

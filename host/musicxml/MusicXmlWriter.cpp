@@ -266,38 +266,33 @@ WrittenScore WriteChanges(const ImportedScore& score, const std::string& name) {
   WrittenScore written;
   VoiceWriter voices(score, keys, name);
   std::vector<bool> seen(score.origins.size() + 1, false);  // by entry number
-  for (int measure = 1; measure <= doc.MeasureCount(); ++measure) {
-    for (int slot = 1; slot <= doc.StaffCount(); ++slot) {
-      const int staffId = doc.StaffAtSlot(slot);
-      for (int layer = 0; layer < doc.MaxLayers(); ++layer) {
-        const auto& entries = doc.Entries(staffId, measure, layer);
-        for (std::size_t index = 0; index < entries.size(); ++index) {
-          const EXENTRY& entry = entries[index];
-          const EntryOrigin* origin = score.OriginOf(std::uint32_t{entry.entryNumber});
-          // An entry is the one read only in the cell it was read into, once.
-          if (origin == nullptr || seen[entry.entryNumber] || origin->staffId != staffId ||
-              origin->measure != measure || origin->layer != layer) {
-            voices.Added(staffId, measure, layer, static_cast<int>(index));
-            continue;
-          }
-          seen[entry.entryNumber] = true;
-          if (entry.position != origin->position || entry.duration != origin->duration) {
-            Fail(name,
-                 "the command moved an entry or changed its duration, which cannot be written to "
-                 "MusicXML (" +
-                     Where(measure, staffId, layer) + ")");
-          }
-          const NoteEditor editor(name, measure, staffId, layer);
-          EntryWriter writer(patcher, *origin, keys.EntryKey(*origin, measure), entry, editor);
-          const std::size_t edits = patcher.Count();
-          writer.Write();
-          if (patcher.Count() == edits) continue;
-          EntryChange change{measure, staffId, layer, entry.position, {}, {}};
-          for (const WrittenPitch& pitch : origin->pitches) change.before.push_back(ScientificPitch(pitch));
-          for (const WrittenPitch& pitch : writer.Pitches()) change.after.push_back(ScientificPitch(pitch));
-          written.changes.push_back(std::move(change));
-        }
+  for (const auto& [staffId, measure, layer] : doc.CellsWithEntries(Document::CellOrder::kMeasureFirst)) {
+    const auto& entries = doc.Entries(staffId, measure, layer);
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+      const EXENTRY& entry = entries[index];
+      const EntryOrigin* origin = score.OriginOf(std::uint32_t{entry.entryNumber});
+      // An entry is the one read only in the cell it was read into, once.
+      if (origin == nullptr || seen[entry.entryNumber] || origin->staffId != staffId ||
+          origin->measure != measure || origin->layer != layer) {
+        voices.Added(staffId, measure, layer, static_cast<int>(index));
+        continue;
       }
+      seen[entry.entryNumber] = true;
+      if (entry.position != origin->position || entry.duration != origin->duration) {
+        Fail(name,
+             "the command moved an entry or changed its duration, which cannot be written to "
+             "MusicXML (" +
+                 Where(measure, staffId, layer) + ")");
+      }
+      const NoteEditor editor(name, measure, staffId, layer);
+      EntryWriter writer(patcher, *origin, keys.EntryKey(*origin, measure), entry, editor);
+      const std::size_t edits = patcher.Count();
+      writer.Write();
+      if (patcher.Count() == edits) continue;
+      EntryChange change{measure, staffId, layer, entry.position, {}, {}};
+      for (const WrittenPitch& pitch : origin->pitches) change.before.push_back(ScientificPitch(pitch));
+      for (const WrittenPitch& pitch : writer.Pitches()) change.after.push_back(ScientificPitch(pitch));
+      written.changes.push_back(std::move(change));
     }
   }
   for (std::size_t number = 1; number <= score.origins.size(); ++number) {

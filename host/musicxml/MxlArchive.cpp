@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <pugixml.hpp>
+#include <unordered_set>
 
 #include "host/musicxml/MusicXmlReader.h"
 #include "host/support/FileError.h"
@@ -60,30 +61,74 @@ std::string ReadArchiveFile(const std::string& path) {
   }
 }
 
-std::string ReadMember(zip_t* archive, const std::string& path, const std::string& member) {
+std::string SizeText(std::size_t bytes) {
+  return bytes % (std::size_t{1} << 20) == 0 ? std::to_string(bytes >> 20) + " MiB"
+                                             : std::to_string(bytes) + " bytes";
+}
+
+// A member's bytes, inflated a piece at a time, never past `limit` nor past
+// the size its header gives, which a member may belie.
+std::string ReadMember(zip_t* archive, const std::string& path, const std::string& member,
+                       std::size_t limit) {
   zip_stat_t stat;
   if (zip_stat(archive, member.c_str(), 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0) {
     Fail(path, "the archive has no member " + member);
   }
+  const auto tooLarge = [&] {
+    Fail(path, "the archive's member " + member + " inflates to more than " + SizeText(limit) +
+                   ", more than the host reads");
+  };
+  if (stat.size > limit) tooLarge();
   zip_file_t* file = zip_fopen(archive, member.c_str(), 0);
   if (file == nullptr) Fail(path, "cannot read the member " + member + ": " + zip_strerror(archive));
-  std::string bytes(static_cast<std::size_t>(stat.size), '\0');
-  const zip_int64_t read = zip_fread(file, bytes.data(), bytes.size());
-  zip_fclose(file);
-  if (read < 0 || static_cast<zip_uint64_t>(read) != stat.size)
-    Fail(path, "cannot read the member " + member);
+  std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> closer(file, zip_fclose);
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(stat.size));
+  constexpr std::size_t kPiece = 64 << 10;
+  char piece[kPiece];
+  zip_int64_t read = 0;
+  bool longer = false;
+  while ((read = zip_fread(file, piece, kPiece)) > 0) {
+    longer = static_cast<zip_uint64_t>(read) > stat.size - bytes.size();
+    if (longer) break;
+    bytes.append(piece, static_cast<std::size_t>(read));
+  }
+  if (read < 0) Fail(path, "cannot read the member " + member + ": " + zip_file_strerror(file));
+  if (longer || bytes.size() != stat.size)
+    Fail(path, "the archive's member " + member + " is not as long as its header says");
   return bytes;
 }
 
+// Refuses an archive that names a member twice.
+void CheckNamesOnce(zip_t* archive, const std::string& path) {
+  const zip_int64_t count = zip_get_num_entries(archive, 0);
+  std::unordered_set<std::string> names;
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+    if (name == nullptr)
+      Fail(path, "cannot read the archive's member names: " + std::string(zip_strerror(archive)));
+    if (!names.insert(name).second) Fail(path, std::string("the archive holds two members named ") + name);
+  }
+}
+
 // The score's member as the container names it.
-std::string ScoreMember(zip_t* archive, const std::string& path) {
-  const std::string container = ReadMember(archive, path, kContainer);
+std::string ScoreMember(zip_t* archive, const std::string& path, const MxlLimits& limits) {
+  const std::string container = ReadMember(archive, path, kContainer, limits.containerBytes);
   pugi::xml_document xml;
   if (!xml.load_buffer(container.data(), container.size()))
     Fail(path, std::string(kContainer) + " is malformed");
   const pugi::xml_node rootfile = xml.select_node("//rootfile[@full-path]").node();
   if (!rootfile) Fail(path, std::string(kContainer) + " names no score");
   return rootfile.attribute("full-path").value();
+}
+
+// The score of an open archive, each member inflated within its limit.
+MxlScore ReadScore(zip_t* archive, const std::string& path, const MxlLimits& limits) {
+  CheckNamesOnce(archive, path);
+  MxlScore score;
+  score.member = ScoreMember(archive, path, limits);
+  score.text = ReadMember(archive, path, score.member, limits.scoreBytes);
+  return score;
 }
 
 void AddBuffer(zip_t* archive, const std::string& path, const std::string& member, const std::string& bytes,
@@ -115,14 +160,13 @@ bool IsMxlPath(const std::string& path) {
   return extension == ".mxl";
 }
 
-MxlScore ReadMxl(const std::string& path) { return ReadMxlBytes(ReadArchiveFile(path), path); }
+MxlScore ReadMxl(const std::string& path, const MxlLimits& limits) {
+  return ReadMxlBytes(ReadArchiveFile(path), path, limits);
+}
 
-MxlScore ReadMxlBytes(const std::string& bytes, const std::string& name) {
-  Archive archive = OpenBytes(bytes, name);
-  MxlScore score;
-  score.member = ScoreMember(archive.get(), name);
-  score.text = ReadMember(archive.get(), name, score.member);
-  return score;
+MxlScore ReadMxlBytes(const std::string& bytes, const std::string& name, const MxlLimits& limits) {
+  const Archive archive = OpenBytes(bytes, name);
+  return ReadScore(archive.get(), name, limits);
 }
 
 std::string MxlBytes(const std::string& input, const std::string& text) {
@@ -135,7 +179,7 @@ std::string MxlBytes(const std::string& input, const std::string& text) {
     // Every member but the score is copied as it is.
     inputBytes = ReadArchiveFile(input);
     archive = OpenBytes(&inputBytes, input, 0, source);
-    member = ScoreMember(archive.get(), input);
+    member = ScoreMember(archive.get(), input, MxlLimits{});
   } else {
     archive = OpenBytes(nullptr, name, ZIP_TRUNCATE, source);
     AddBuffer(archive.get(), name, "mimetype", "application/vnd.recordare.musicxml", true);

@@ -2,6 +2,7 @@
 // names the score file inside it.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace host::musicxml {
@@ -14,10 +15,22 @@ struct MxlScore {
   std::string text;    // its bytes
 };
 
-// The score named by the archive's container file; throws MusicXmlError.
-MxlScore ReadMxl(const std::string& path);
+// How far members are inflated. A score of 256 MiB is many times the
+// largest any notation program writes, and already takes gigabytes to parse;
+// a container file names one score in a few hundred bytes. An archive whose
+// member inflates past its limit is refused, after reading at most that much
+// of it, whatever its headers say.
+struct MxlLimits {
+  std::size_t scoreBytes = std::size_t{256} << 20;
+  std::size_t containerBytes = std::size_t{1} << 20;
+};
+
+// The score named by the archive's container file; throws MusicXmlError,
+// also for an archive with two members of one name, which would leave in
+// doubt which one is the score.
+MxlScore ReadMxl(const std::string& path, const MxlLimits& limits = {});
 // The same of an archive in memory; `name` stands for it in messages.
-MxlScore ReadMxlBytes(const std::string& bytes, const std::string& name);
+MxlScore ReadMxlBytes(const std::string& bytes, const std::string& name, const MxlLimits& limits = {});
 
 // An archive holding `text` as its score: a copy of `input` (when it is an
 // archive) with only the score member replaced, or else a new archive.

@@ -28,18 +28,12 @@ std::string Spelled(const ImportedScore& score, const EXENTRY& entry, const EXNO
   return ScientificPitch(ToWrittenPitch({note.displacement, note.raiseLower}, key));
 }
 
-// Calls visit(staffId, measure, layer, entries) for every frame with entries.
+// Calls visit(staffId, measure, layer, entries) for every frame with entries,
+// by slot, measure and layer.
 template <typename Visit>
 void ForEachFrame(const Document& doc, Visit visit) {
-  for (int slot = 1; slot <= doc.StaffCount(); ++slot) {
-    const int staffId = doc.StaffAtSlot(slot);
-    for (int measure = 1; measure <= doc.MeasureCount(); ++measure) {
-      for (int layer = 0; layer < doc.MaxLayers(); ++layer) {
-        const auto& entries = doc.Entries(staffId, measure, layer);
-        if (!entries.empty()) visit(staffId, measure, layer, entries);
-      }
-    }
-  }
+  for (const Document::CellPlace& cell : doc.CellsWithEntries(Document::CellOrder::kSlotFirst))
+    visit(cell.staffId, cell.measure, cell.layer, doc.Entries(cell.staffId, cell.measure, cell.layer));
 }
 
 // A field of a record as the dump shows it: a number or a text.

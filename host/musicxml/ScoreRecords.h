@@ -91,7 +91,6 @@ struct StaffOrigin {
   pugi::xml_node partNameElement;  // <part-name>, or none
   int number = 1;                  // the staff's number in its part, from 1
   int partStaves = 1;              // how many staves the part has
-  std::vector<std::string> voices;  // the voices read on the staff, in layer order
   std::vector<StaffSetting> settings;  // from measure 1, position 0 on, in score order
 };
 

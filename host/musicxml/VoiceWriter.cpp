@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 namespace host::musicxml {
 namespace {
@@ -114,15 +115,18 @@ NoteValue NoteValueOf(std::int32_t duration, int preferredActual, int preferredN
 
 VoiceWriter::VoiceWriter(const ImportedScore& score, const KeyPlan& keys, const std::string& name)
     : score_(score), keys_(keys), name_(name) {
-  // New voices are numbered past every numeric voice of their part.
-  for (const StaffOrigin& staff : score.staves) {
-    for (const std::string& voice : staff.voices) {
-      char* end = nullptr;
-      const long number = std::strtol(voice.c_str(), &end, 10);
-      if (!voice.empty() && *end == '\0' && number > 0 && number < 100000) {
-        int& last = lastVoiceNumber_[staff.part];
-        last = std::max(last, static_cast<int>(number));
-      }
+  for (const auto& [cell, voice] : score.voices) {
+    const auto [staffId, measure, layer] = cell;
+    const int part = score.staves[static_cast<std::size_t>(staffId - 1)].part;
+    layerVoices_[{staffId, layer}].emplace_back(measure, voice);
+    voiceLayers_[{staffId, voice}].emplace_back(measure, layer);
+    partMeasureVoices_[{part, measure}].push_back(voice);
+    // New voices are numbered past every numeric voice of their part.
+    char* end = nullptr;
+    const long number = std::strtol(voice.c_str(), &end, 10);
+    if (!voice.empty() && *end == '\0' && number > 0 && number < 100000) {
+      int& last = lastVoiceNumber_[part];
+      last = std::max(last, static_cast<int>(number));
     }
   }
 }
@@ -134,9 +138,28 @@ void VoiceWriter::Added(int staffId, int measure, int layer, int index) {
 
 void VoiceWriter::Removed(const EntryOrigin& origin) { removed_.push_back(&origin); }
 
-std::string VoiceWriter::VoiceOf(int staffId, int layer) {
+std::string VoiceWriter::VoiceOf(int staffId, int measure, int layer) {
   const StaffOrigin& staff = score_.staves[static_cast<std::size_t>(staffId - 1)];
-  if (layer < static_cast<int>(staff.voices.size())) return staff.voices[static_cast<std::size_t>(layer)];
+  if (const std::string& read = score_.VoiceRead(staffId, measure, layer); !read.empty()) return read;
+  // The last of a history's entries from before this measure; end() for none.
+  const auto latestBefore = [measure](const auto& history) {
+    const auto after = std::lower_bound(history.begin(), history.end(), measure,
+                                        [](const auto& entry, int m) { return entry.first < m; });
+    return after == history.begin() ? history.end() : std::prev(after);
+  };
+  if (const auto layers = layerVoices_.find({staffId, layer}); layers != layerVoices_.end()) {
+    const auto held = latestBefore(layers->second);
+    if (held != layers->second.end()) {
+      const std::string& voice = held->second;
+      const auto& history = voiceLayers_.at({staffId, voice});
+      const auto since = latestBefore(history);
+      const auto used = partMeasureVoices_.find({staff.part, measure});
+      if (since != history.end() && since->second == layer &&
+          (used == partMeasureVoices_.end() ||
+           std::find(used->second.begin(), used->second.end(), voice) == used->second.end()))
+        return voice;
+    }
+  }
   auto found = newVoices_.find({staffId, layer});
   if (found != newVoices_.end()) return found->second;
   const std::string voice = std::to_string(++lastVoiceNumber_[staff.part]);
@@ -162,7 +185,7 @@ std::string VoiceWriter::NoteElements(const Cell& cell, int index,
   const bool grace = entry.duration == 0;
   const NoteValue value =
       grace ? NoteValue{true, "eighth", 0, 1, 1, 0} : NoteValueOf(entry.duration, actual, normal);
-  const std::string voice = VoiceOf(cell.staffId, cell.layer);
+  const std::string voice = VoiceOf(cell.staffId, cell.measure, cell.layer);
   const int count = IsNoteEntry(entry) ? std::clamp<int>(entry.noteCount, 0, quavix::kMaxNotesPerEntry) : 0;
   std::string out;
   for (int n = 0; n == 0 || n < count; ++n) {
@@ -247,7 +270,7 @@ void VoiceWriter::WriteBlock(Patcher& patcher, std::size_t at, const Cell& cell,
   const PartMeasure& part =
       score_.measures[static_cast<std::size_t>(cell.measure - 1)].parts[static_cast<std::size_t>(staff.part)];
   const double divisions = part.divisions;
-  const std::string voice = VoiceOf(cell.staffId, cell.layer);
+  const std::string voice = VoiceOf(cell.staffId, cell.measure, cell.layer);
   const std::string staffElement =
       staff.partStaves > 1 ? "<staff>" + std::to_string(staff.number) + "</staff>" : std::string();
 

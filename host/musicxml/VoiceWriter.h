@@ -5,7 +5,8 @@
 // Added entries are written as new <note> elements at the end of their
 // part's measure, one block per cell: a <backup> to the start of the
 // measure, then the entries in time order with <forward>s over the gaps.
-// Each note gets its pitch (in the measure's key), duration, voice, type,
+// Each note gets its pitch (in the measure's key), duration, voice (as
+// VoiceOf below says), type,
 // dots and time modification (from its duration in EDU), staff, tie and
 // accidental; tuplets the host keeps for the entry give it tuplet brackets,
 // and its articulation records the articulations and fermata of its first
@@ -58,9 +59,11 @@ class VoiceWriter {
     int staffId, measure, layer;
     std::vector<int> indices;  // of added entries, in the cell's order
   };
-  // The voice a layer of a staff is written as: the one read for it, or a
-  // new one, the same in every measure.
-  std::string VoiceOf(int staffId, int layer);
+  // The voice a layer of a staff is written as in a measure: the one read
+  // for it there; else the one it held last, when that voice held no other
+  // layer since and the part's measure does not use it (read back, it takes
+  // this layer again); else a new one, the same in every measure.
+  std::string VoiceOf(int staffId, int measure, int layer);
   std::string NoteElements(const Cell& cell, int index, const std::vector<std::string>& tupletMarks,
                            const std::string& lead, double divisions);
   std::string ArticulationElements(const Cell& cell, const EXENTRY& entry) const;
@@ -72,6 +75,12 @@ class VoiceWriter {
   const std::string& name_;
   std::map<std::tuple<int, int, int>, Cell> added_;  // by (measure, staff, layer): the order written in
   std::vector<const EntryOrigin*> removed_;
+  // The voices read: by (staff, layer) each measure's, in order; by (staff,
+  // voice) the layer in each measure, in order; by (part, measure) the
+  // voices used.
+  std::map<std::pair<int, int>, std::vector<std::pair<int, std::string>>> layerVoices_;
+  std::map<std::pair<int, std::string>, std::vector<std::pair<int, int>>> voiceLayers_;
+  std::map<std::pair<int, int>, std::vector<std::string>> partMeasureVoices_;
   std::map<std::pair<int, int>, std::string> newVoices_;  // by (staff, layer)
   std::map<int, int> lastVoiceNumber_;                   // by part: the highest numeric voice in use
 };

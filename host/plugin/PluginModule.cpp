@@ -1,6 +1,7 @@
 #include "host/plugin/PluginModule.h"
 
 #include <filesystem>
+#include <new>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -26,7 +27,32 @@ void Assign(Function& target, void* address) {
   target = reinterpret_cast<Function>(address);
 }
 
+PluginObserver* observer = nullptr;
+
 }  // namespace
+
+void SetPluginObserver(PluginObserver* newObserver) { observer = newObserver; }
+
+PluginModule::CallGuard::CallGuard(const char* name) : name_(name) {
+  if (observer != nullptr) observer->Entering(name_);
+}
+
+PluginModule::CallGuard::~CallGuard() {
+  if (observer != nullptr) observer->Returned(name_);
+}
+
+void PluginModule::ThrowEscaped(const char* entryPoint) const {
+  const std::string where = "the plug-in let an exception out of " + std::string(entryPoint);
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw PluginError(where + ": it ran out of memory (std::bad_alloc)");
+  } catch (const std::exception& error) {
+    throw PluginError(where + ": " + error.what());
+  } catch (...) {
+    throw PluginError(where + " (not a std::exception)");
+  }
+}
 
 PluginModule::PluginModule(const std::string& path) : path_(path) {
   std::error_code ignored;
@@ -35,11 +61,14 @@ PluginModule::PluginModule(const std::string& path) : path_(path) {
   }
   // An explicit path, so the loader does not search its library path.
   const std::string absolute = std::filesystem::absolute(path, ignored).string();
+  {
+    CallGuard loading("load");  // the module's static constructors run now
 #if defined(_WIN32)
-  handle_ = reinterpret_cast<void*>(::LoadLibraryA(absolute.c_str()));
+    handle_ = reinterpret_cast<void*>(::LoadLibraryA(absolute.c_str()));
 #else
-  handle_ = ::dlopen(absolute.c_str(), RTLD_NOW | RTLD_LOCAL);
+    handle_ = ::dlopen(absolute.c_str(), RTLD_NOW | RTLD_LOCAL);
 #endif
+  }
   if (handle_ == nullptr) {
     throw PluginError("cannot load plug-in module " + path + ": " + LastLoadError());
   }
@@ -58,6 +87,7 @@ PluginModule::~PluginModule() { Unload(); }
 
 void PluginModule::Unload() {
   if (handle_ == nullptr) return;
+  CallGuard unloading("unload");  // and its static destructors now
 #if defined(_WIN32)
   ::FreeLibrary(static_cast<HMODULE>(handle_));
 #else

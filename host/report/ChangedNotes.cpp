@@ -49,15 +49,6 @@ std::vector<std::string> Sorted(std::vector<std::string> pitches) {
 
 using Place = std::tuple<int, int, int>;  // measure, staff, position
 
-// The voice a layer of a staff was read from; empty when there is none.
-const std::string& VoiceOf(const ImportedScore& score, int staffId, int layer) {
-  static const std::string none;
-  if (staffId < 1 || staffId > static_cast<int>(score.staves.size())) return none;
-  const std::vector<std::string>& voices = score.staves[static_cast<std::size_t>(staffId - 1)].voices;
-  return layer >= 0 && layer < static_cast<int>(voices.size()) ? voices[static_cast<std::size_t>(layer)]
-                                                               : none;
-}
-
 // The entries of a score by where they are.
 class EntryIndex {
  public:
@@ -77,7 +68,7 @@ class EntryIndex {
     const std::vector<std::string> wanted = anyOrder ? Sorted(pitches) : pitches;
     std::vector<const EntryOrigin*> candidates;
     for (const EntryOrigin* origin : found->second) {
-      if (!inVoice(VoiceOf(score_, origin->staffId, origin->layer))) continue;
+      if (!inVoice(score_.VoiceRead(origin->staffId, origin->measure, origin->layer))) continue;
       const std::vector<std::string> has = PitchesOf(*origin);
       if ((anyOrder ? Sorted(has) : has) == wanted) return origin;
       candidates.push_back(origin);
@@ -127,17 +118,18 @@ std::vector<MarkedChange> MarkChanges(const ImportedScore& input, const Imported
   for (const EntryChange& change : changes) {
     MarkedChange& mark = marked.emplace_back();
     mark.change = &change;
-    // Layers are numbered by the order voices first appear on the staff, so
-    // a voice written into the score can take another layer when it is read
-    // back: the written entry is found by its voice instead. A layer the
-    // score did not have got a voice the score did not have.
+    // A voice written into the score can take another layer when it is
+    // read back: the written entry is found by its voice instead. A layer
+    // that held no voice in the measure got a voice the measure did not have.
     if (change.staffId < 1 || change.staffId > static_cast<int>(input.staves.size())) continue;
-    const std::vector<std::string>& known = input.staves[static_cast<std::size_t>(change.staffId - 1)].voices;
-    const std::string& voice = VoiceOf(input, change.staffId, change.layer);
+    const std::string& voice = input.VoiceRead(change.staffId, change.measure, change.layer);
     const auto inputVoices = [&](const std::string& name) { return !voice.empty() && name == voice; };
     const auto outputVoices = [&](const std::string& name) {
       if (!voice.empty()) return name == voice;
-      return std::find(known.begin(), known.end(), name) == known.end();
+      for (int layer = 0; layer < kDefaultMaxLayers; ++layer) {
+        if (name == input.VoiceRead(change.staffId, change.measure, layer)) return false;
+      }
+      return true;
     };
     const EntryOrigin* before = change.kind == EntryChange::Kind::kAdded
                                     ? nullptr

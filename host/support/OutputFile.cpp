@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "host/support/FileError.h"
+#include "host/support/InputFile.h"
 #include "host/support/SignalCleanup.h"
 
 #if defined(_WIN32)
@@ -335,6 +336,7 @@ struct OutputSet::Staged {
   bool folder = false;
   std::optional<TemporaryFile> file;  // a file's temporary
   StagedFolder contents;              // a folder's
+  fs::path adopted;                   // a file or folder written by someone else, renamed as it is
   fs::path earlier;                   // while committing: what was at the place, moved aside
   bool installed = false;
 
@@ -365,10 +367,10 @@ struct OutputSet::Staged {
       }
     }
     try {
-      if (folder) {
-        if (RenameOnto(contents.temporary_, place) != 0)
+      if (!adopted.empty() || folder) {
+        if (RenameOnto(!adopted.empty() ? adopted : contents.temporary_, place) != 0)
           throw FileError(name, "cannot write it: " + ErrorText(errno));
-        ForgetFolder();
+        if (folder) ForgetFolder();
       } else {
         file->Keep(place);
       }
@@ -394,7 +396,7 @@ struct OutputSet::Staged {
   }
 
   void Discard() {
-    if (folder && !installed && !contents.temporary_.empty()) {
+    if (folder && adopted.empty() && !installed && !contents.temporary_.empty()) {
       RemoveTree(contents.temporary_);
       ForgetFolder();
     }
@@ -454,7 +456,7 @@ void OutputSet::AddFile(const std::string& name, std::string_view bytes) {
   staged_.push_back(std::move(staged));
 }
 
-StagedFolder& OutputSet::AddFolder(const std::string& name) {
+fs::path OutputSet::FolderPlace(const std::string& name) const {
   if (name.empty() || name == "-") throw FileError(name.empty() ? "\"\"" : name, "names no folder");
   const Found found = Look(name);
   fs::path place(name);
@@ -468,6 +470,40 @@ StagedFolder& OutputSet::AddFolder(const std::string& name) {
   // "report/" names the folder "report".
   if (!place.has_filename()) place = place.parent_path();
   CheckNotNamed(place, name);
+  return place;
+}
+
+void OutputSet::AdoptFile(const std::string& name, const fs::path& staged) {
+  OutputTarget target = ResolveOutputFile(name);
+  if (target.kind != OutputTarget::Kind::kReplace) {
+    // Standard output, a device or a FIFO gets the bytes, not the file.
+    AddFile(name, ReadInputFile(staged.string()));
+    return;
+  }
+  CheckNotNamed(target.path, name);
+  std::error_code error;
+  if (fs::is_regular_file(target.path, error)) {
+    const fs::perms perms = fs::status(target.path, error).permissions();
+    if (!error) fs::permissions(staged, perms & fs::perms::all, error);
+  }
+  auto adopted = std::make_unique<Staged>();
+  adopted->place = target.path;
+  adopted->name = name;
+  adopted->adopted = staged;
+  staged_.push_back(std::move(adopted));
+}
+
+void OutputSet::AdoptFolder(const std::string& name, const fs::path& staged) {
+  auto adopted = std::make_unique<Staged>();
+  adopted->place = FolderPlace(name);
+  adopted->name = name;
+  adopted->folder = true;
+  adopted->adopted = staged;
+  staged_.push_back(std::move(adopted));
+}
+
+StagedFolder& OutputSet::AddFolder(const std::string& name) {
+  const fs::path place = FolderPlace(name);
   auto staged = std::make_unique<Staged>();
   staged->place = place;
   staged->name = name;

@@ -97,6 +97,14 @@ class OutputSet {
   // A folder at `name`, replacing the folder there whole. Throws FileError
   // when something other than a folder is there.
   StagedFolder& AddFolder(const std::string& name);
+  // A file already written at `staged`, in a folder beside the place of
+  // `name`: renamed onto the place at commit, or, for a place written
+  // through, read and written there. What is at `staged` stays the
+  // caller's to remove when the set is not committed.
+  void AdoptFile(const std::string& name, const std::filesystem::path& staged);
+  // A folder already filled at `staged`, beside the place of `name`: put
+  // in place of the folder there at commit.
+  void AdoptFolder(const std::string& name, const std::filesystem::path& staged);
 
   // Writes the files that are written through, then renames every staged
   // file and folder into its place. When a rename fails, those already in
@@ -107,6 +115,7 @@ class OutputSet {
   struct Staged;
   struct Stream;
   void CheckNotNamed(const std::filesystem::path& place, const std::string& name) const;
+  std::filesystem::path FolderPlace(const std::string& name) const;
   std::vector<std::unique_ptr<Staged>> staged_;
   std::vector<Stream> streams_;
   bool committed_ = false;

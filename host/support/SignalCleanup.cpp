@@ -50,9 +50,18 @@ extern "C" void RemoveRegisteredAndResignal(int signal) {
     NativeChar* path = slot.load();
     if (path != nullptr && RemoveFile(path) == 0) slot.store(nullptr);
   }
-  for (std::atomic<NativeChar*>& slot : g_registered) {
-    NativeChar* path = slot.load();
-    if (path != nullptr && RemoveFolder(path) == 0) slot.store(nullptr);
+  // Folders inside folders: a few rounds, each removing those emptied by
+  // the one before.
+  for (int round = 0; round < 8; ++round) {
+    bool removed = false;
+    for (std::atomic<NativeChar*>& slot : g_registered) {
+      NativeChar* path = slot.load();
+      if (path != nullptr && RemoveFolder(path) == 0) {
+        slot.store(nullptr);
+        removed = true;
+      }
+    }
+    if (!removed) break;
   }
   // The handler was reset to the default on entry (SA_RESETHAND; Windows
   // always does): raised again, the signal ends the program as it would
@@ -117,6 +126,26 @@ void DontRemoveOnSignal(const std::filesystem::path& path) {
     // A handler that ran meanwhile has taken it already.
     if (slot.compare_exchange_strong(registered, nullptr)) std::free(registered);
     return;
+  }
+}
+
+void RemoveTreeOnSignal(const std::filesystem::path& folder) {
+  RemoveOnSignal(folder);
+  std::error_code error;
+  for (std::filesystem::recursive_directory_iterator entry(folder, error), end; !error && entry != end;
+       entry.increment(error)) {
+    RemoveOnSignal(entry->path());
+  }
+}
+
+void DontRemoveTreeOnSignal(const std::filesystem::path& folder) {
+  const std::filesystem::path::string_type prefix = (folder / "").native();
+  for (std::atomic<NativeChar*>& slot : g_registered) {
+    NativeChar* registered = slot.load();
+    if (registered == nullptr) continue;
+    const std::filesystem::path::string_type path(registered);
+    if (path != folder.native() && path.compare(0, prefix.size(), prefix) != 0) continue;
+    if (slot.compare_exchange_strong(registered, nullptr)) std::free(registered);
   }
 }
 

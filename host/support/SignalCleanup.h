@@ -20,6 +20,10 @@ namespace host::support {
 void RemoveOnSignal(const std::filesystem::path& path);
 // Forgets a path: it was renamed into place, or removed already.
 void DontRemoveOnSignal(const std::filesystem::path& path);
+// Registers a folder with everything in it now (what is added later is
+// not removed, and keeps the folder), and forgets them again.
+void RemoveTreeOnSignal(const std::filesystem::path& folder);
+void DontRemoveTreeOnSignal(const std::filesystem::path& folder);
 
 // Holds those signals back while it lives (they arrive when it ends), so
 // that a run of renames that must land together is never cut in the middle.

@@ -75,7 +75,7 @@ std::vector<std::string> ChangesOutsideRegion(const Document& before, const Docu
         const std::vector<EXENTRY> was = outside(before.Entries(staffId, measure, layer));
         const std::vector<EXENTRY> is = outside(after.Entries(staffId, measure, layer));
         const std::string cell = "measure " + std::to_string(measure) + ", staff " + std::to_string(staffId) +
-                                 " (slot " + std::to_string(slot) + "), layer " + std::to_string(layer + 1) + ": ";
+                                 " (slot " + std::to_string(slot) + "), " + LayerName(layer) + ": ";
         // Entries are matched by number; the first difference names what
         // happened, the rest of the cell is not listed.
         const auto find = [](const std::vector<EXENTRY>& entries, std::uint32_t number) -> const EXENTRY* {

@@ -28,7 +28,45 @@ std::string CommonDetails(const TestResult& test) {
   return text;
 }
 
+constexpr std::pair<FindingKind, const char*> kKindNames[] = {
+    {FindingKind::kLoad, "load"},
+    {FindingKind::kHandshake, "handshake"},
+    {FindingKind::kInit, "init"},
+    {FindingKind::kMenu, "menu"},
+    {FindingKind::kRegion, "region"},
+    {FindingKind::kReload, "reload"},
+    {FindingKind::kContract, "contract"},
+    {FindingKind::kOutsideRegion, "outside region"},
+    {FindingKind::kCrash, "crash"},
+    {FindingKind::kSanitizer, "sanitizer"},
+    {FindingKind::kHang, "hang"},
+    {FindingKind::kMemory, "memory"},
+    {FindingKind::kLeftProcesses, "left processes"},
+    {FindingKind::kHostError, "host error"},
+};
+
+std::string Line(const Finding& finding) {
+  return std::string(FindingKindName(finding.kind)) + ": " + finding.text;
+}
+
 }  // namespace
+
+const char* FindingKindName(FindingKind kind) {
+  for (const auto& [known, name] : kKindNames) {
+    if (known == kind) return name;
+  }
+  return "?";
+}
+
+bool FindingKindNamed(const std::string& name, FindingKind& kind) {
+  for (const auto& [known, knownName] : kKindNames) {
+    if (name == knownName) {
+      kind = known;
+      return true;
+    }
+  }
+  return false;
+}
 
 int RunSummary::Count(TestResult::Outcome outcome) const {
   int count = 0;
@@ -44,6 +82,8 @@ const char* OutcomeName(TestResult::Outcome outcome) {
       return "FAIL";
     case TestResult::Outcome::kSkip:
       return "skip";
+    case TestResult::Outcome::kError:
+      return "ERROR";
   }
   return "?";
 }
@@ -56,9 +96,8 @@ void WriteTestLines(const TestResult& test, std::ostream& out) {
   out << line;
   if (test.outcome == TestResult::Outcome::kSkip) out << "  (" << test.skipReason << ')';
   out << '\n';
-  if (test.outcome != TestResult::Outcome::kFail) return;
-  for (const Finding& finding : test.findings)
-    out << "      " << finding.kind << ": " << finding.text << '\n';
+  if (test.outcome != TestResult::Outcome::kFail && test.outcome != TestResult::Outcome::kError) return;
+  for (const Finding& finding : test.findings) out << "      " << Line(finding) << '\n';
   if (!test.document.empty()) out << "      document: " << test.document << '\n';
   if (!test.region.empty()) out << "      region: " << test.region << '\n';
   if (!test.fault.empty()) out << "      fault: " << test.fault << '\n';
@@ -68,8 +107,10 @@ void WriteTestLines(const TestResult& test, std::ostream& out) {
 void WriteTotalLine(const RunSummary& summary, std::ostream& out) {
   out << "validate: " << summary.tests.size() << (summary.tests.size() == 1 ? " test, " : " tests, ")
       << summary.Count(TestResult::Outcome::kPass) << " passed, " << summary.Count(TestResult::Outcome::kFail)
-      << " failed, " << summary.Count(TestResult::Outcome::kSkip) << " skipped in "
-      << Seconds(summary.seconds) << " s\n";
+      << " failed, " << summary.Count(TestResult::Outcome::kSkip) << " skipped";
+  const int errors = summary.Count(TestResult::Outcome::kError);
+  if (errors > 0) out << ", " << errors << (errors == 1 ? " host error" : " host errors");
+  out << " in " << Seconds(summary.seconds) << " s\n";
 }
 
 void WriteJson(const RunSummary& summary, std::ostream& out) {
@@ -81,13 +122,14 @@ void WriteJson(const RunSummary& summary, std::ostream& out) {
     out << (i == 0 ? "\n" : ",\n") << "    {\"name\": " << JsonString(test.name)
         << ", \"level\": " << test.level << ", \"run\": " << test.run << ", \"seed\": " << test.seed
         << ", \"result\": "
-        << JsonString(test.outcome == TestResult::Outcome::kPass   ? "pass"
-                      : test.outcome == TestResult::Outcome::kFail ? "fail"
-                                                                   : "skip")
+        << JsonString(test.outcome == TestResult::Outcome::kPass    ? "pass"
+                      : test.outcome == TestResult::Outcome::kFail  ? "fail"
+                      : test.outcome == TestResult::Outcome::kError ? "error"
+                                                                    : "skip")
         << ", \"seconds\": " << Seconds(test.seconds);
     out << ", \"findings\": [";
     for (std::size_t k = 0; k < test.findings.size(); ++k) {
-      out << (k == 0 ? "" : ", ") << "{\"kind\": " << JsonString(test.findings[k].kind)
+      out << (k == 0 ? "" : ", ") << "{\"kind\": " << JsonString(FindingKindName(test.findings[k].kind))
           << ", \"text\": " << JsonString(test.findings[k].text) << '}';
     }
     out << "], \"notes\": [";
@@ -95,24 +137,28 @@ void WriteJson(const RunSummary& summary, std::ostream& out) {
       out << (k == 0 ? "" : ", ") << JsonString(test.notes[k]);
     out << ']';
     const std::pair<const char*, const std::string*> fields[] = {
-        {"document", &test.document},  {"region", &test.region},      {"fault", &test.fault},
-        {"skipped", &test.skipReason}, {"stderr", &test.errorOutput}, {"replay", &test.replay}};
+        {"document", &test.document},  {"region", &test.region}, {"fault", &test.fault},
+        {"skipped", &test.skipReason}, {"stdout", &test.output}, {"stderr", &test.errorOutput},
+        {"replay", &test.replay}};
     for (const auto& [key, value] : fields) {
       if (!value->empty()) out << ", \"" << key << "\": " << JsonString(*value);
     }
+    if (test.outputBytes > 0) out << ", \"stdoutBytes\": " << test.outputBytes;
+    if (test.errorBytes > 0) out << ", \"stderrBytes\": " << test.errorBytes;
     out << '}';
   }
   out << (summary.tests.empty() ? "" : "\n  ") << "],\n  \"total\": {\"tests\": " << summary.tests.size()
       << ", \"passed\": " << summary.Count(TestResult::Outcome::kPass)
       << ", \"failed\": " << summary.Count(TestResult::Outcome::kFail)
       << ", \"skipped\": " << summary.Count(TestResult::Outcome::kSkip)
+      << ", \"errors\": " << summary.Count(TestResult::Outcome::kError)
       << ", \"seconds\": " << Seconds(summary.seconds) << "}\n}\n";
 }
 
 void WriteJUnit(const RunSummary& summary, std::ostream& out) {
   const std::string counts = " tests=\"" + std::to_string(summary.tests.size()) + "\" failures=\"" +
-                             std::to_string(summary.Count(TestResult::Outcome::kFail)) +
-                             "\" errors=\"0\" skipped=\"" +
+                             std::to_string(summary.Count(TestResult::Outcome::kFail)) + "\" errors=\"" +
+                             std::to_string(summary.Count(TestResult::Outcome::kError)) + "\" skipped=\"" +
                              std::to_string(summary.Count(TestResult::Outcome::kSkip)) + "\" time=\"" +
                              Seconds(summary.seconds) + "\"";
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"quavix-host validate\"" << counts
@@ -134,12 +180,16 @@ void WriteJUnit(const RunSummary& summary, std::ostream& out) {
     } else {
       std::string message, body;
       for (const Finding& finding : test.findings) {
-        if (message.empty()) message = finding.kind + ": " + finding.text;
-        body += finding.kind + ": " + finding.text + "\n";
+        if (message.empty()) message = Line(finding);
+        body += Line(finding) + "\n";
       }
-      out << "      <failure message=\"" << EscapeXmlAttribute(message) << "\" type=\""
-          << EscapeXmlAttribute(test.findings.empty() ? "finding" : test.findings.front().kind) << "\">"
-          << EscapeXmlText(body + CommonDetails(test)) << "</failure>\n";
+      const char* element = test.outcome == TestResult::Outcome::kError ? "error" : "failure";
+      out << "      <" << element << " message=\"" << EscapeXmlAttribute(message) << "\" type=\""
+          << EscapeXmlAttribute(test.findings.empty() ? "finding"
+                                                      : FindingKindName(test.findings.front().kind))
+          << "\">" << EscapeXmlText(body + CommonDetails(test)) << "</" << element << ">\n";
+      if (!test.output.empty())
+        out << "      <system-out>" << EscapeXmlText(test.output) << "</system-out>\n";
       if (!test.errorOutput.empty())
         out << "      <system-err>" << EscapeXmlText(test.errorOutput) << "</system-err>\n";
     }

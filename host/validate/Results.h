@@ -9,13 +9,40 @@
 
 namespace host::validate {
 
+// What a finding is about. The plug-in's: what its entry points answered,
+// the host's contract, the notes outside its region, and how its test
+// process ended. The host's own trouble is not the plug-in's: it ends the
+// run (exit status 2).
+enum class FindingKind {
+  kLoad,
+  kHandshake,
+  kInit,
+  kMenu,
+  kRegion,
+  kReload,
+  kContract,
+  kOutsideRegion,
+  kCrash,
+  kSanitizer,
+  kHang,
+  kMemory,
+  kLeftProcesses,
+  kHostError,
+};
+// "outside region", "left processes", "host error", ...
+const char* FindingKindName(FindingKind kind);
+// The kind of that name; false when there is none.
+bool FindingKindNamed(const std::string& name, FindingKind& kind);
+
 struct Finding {
-  std::string kind;  // crash, hang, sanitizer, contract, outside region, menu, ...
+  FindingKind kind;
   std::string text;
+  bool operator==(const Finding&) const = default;
 };
 
 struct TestResult {
-  enum class Outcome { kPass, kFail, kSkip };
+  // kError: the host's own trouble kept the test from running.
+  enum class Outcome { kPass, kFail, kSkip, kError };
   std::string name;
   int level = 0;
   int run = 0;  // 1-based
@@ -26,8 +53,10 @@ struct TestResult {
   std::vector<std::string> notes;
   std::string document, region, fault;  // empty when the test has none
   std::string skipReason;
+  std::string output;       // the beginning of what the test process wrote on standard output
   std::string errorOutput;  // the end of the test process's standard error
-  std::string replay;       // the command that runs the test's run again
+  std::uint64_t outputBytes = 0, errorBytes = 0;  // how much it wrote on each
+  std::string replay;                             // the command that runs the test's run again
 };
 
 struct RunSummary {
@@ -41,11 +70,12 @@ struct RunSummary {
   int Count(TestResult::Outcome outcome) const;
 };
 
-const char* OutcomeName(TestResult::Outcome outcome);  // "pass", "FAIL", "skip"
+const char* OutcomeName(TestResult::Outcome outcome);  // "pass", "FAIL", "skip", "ERROR"
 // One line for the test, with its findings and what reproduces them below
 // a failed one.
 void WriteTestLines(const TestResult& test, std::ostream& out);
-// "validate: 17 tests, 16 passed, 1 failed, 0 skipped in 2.1 s"
+// "validate: 17 tests, 16 passed, 1 failed, 0 skipped in 2.1 s" (and the
+// host errors, when there was one)
 void WriteTotalLine(const RunSummary& summary, std::ostream& out);
 void WriteJson(const RunSummary& summary, std::ostream& out);
 void WriteJUnit(const RunSummary& summary, std::ostream& out);

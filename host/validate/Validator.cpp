@@ -1,17 +1,19 @@
 #include "host/validate/Validator.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <ostream>
 #include <sstream>
+#include <string_view>
 
+#include "host/isolation/Verdict.h"
 #include "host/support/Escape.h"
 #include "host/support/ExitStatus.h"
 #include "host/support/FileError.h"
 #include "host/support/OutputFile.h"
-#include "host/validate/Cases.h"
-#include "host/validate/ChildProcess.h"
+#include "host/validate/PluginTest.h"
 
 #if defined(_WIN32)
 #include <io.h>
@@ -29,37 +31,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// What is kept of a test's output: its report is short; of standard error
-// the beginning holds what went wrong.
-constexpr std::size_t kMaxTestOutput = 1 << 20;
+// What is kept of a test process's output: its standard output is the
+// plug-in's own; of standard error the beginning holds what went wrong.
+constexpr std::size_t kMaxTestOutput = 64 << 10;
 constexpr std::size_t kMaxTestError = 64 << 10;
-constexpr std::size_t kMaxErrorExcerpt = 4 << 10;
-
-// A folder for the tests' output, removed with everything in it.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    const auto stamp = std::chrono::system_clock::now().time_since_epoch().count();
-    path_ = std::filesystem::temp_directory_path() /
-            ("quavix-validate-" + std::to_string(QX_GETPID()) + "-" + std::to_string(stamp));
-    std::filesystem::create_directories(path_);
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  std::string path() const { return path_.string(); }
-
- private:
-  std::filesystem::path path_;
-};
+constexpr std::size_t kMaxOutputExcerpt = 4 << 10;
 
 // Takes the progress line off the terminal. Windows consoles need not know
 // the erase sequence: there the line is blanked.
 #if defined(_WIN32)
-const char* const kClearLine = "\r                                                                              \r";
+const char* const kClearLine =
+    "\r                                                                              \r";
 #else
 const char* const kClearLine = "\r\033[K";
 #endif
@@ -68,28 +50,6 @@ std::string FormatSeconds(double seconds) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", seconds);
   return text;
-}
-
-// The sanitizer's own line ("ERROR: AddressSanitizer: heap-use-after-free
-// ...", "... runtime error: ..."), or empty.
-std::string SanitizerLine(const std::string& err) {
-  static const char* const kMarks[] = {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
-                                       "ERROR: UndefinedBehaviorSanitizer", "runtime error:"};
-  for (const char* mark : kMarks) {
-    const std::size_t at = err.find(mark);
-    if (at == std::string::npos) continue;
-    std::size_t begin = err.rfind('\n', at);
-    begin = begin == std::string::npos ? 0 : begin + 1;
-    std::size_t end = err.find('\n', at);
-    std::string line = err.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
-    // "==1234==ERROR: ..." without the process number.
-    if (line.rfind("==", 0) == 0) {
-      const std::size_t close = line.find("==", 2);
-      if (close != std::string::npos) line.erase(0, close + 2);
-    }
-    return line;
-  }
-  return {};
 }
 
 std::string Tail(const std::string& text, std::size_t limit) {
@@ -102,46 +62,62 @@ std::uint64_t SeedFromClock() {
   return (now ^ (now >> 29) ^ static_cast<std::uint64_t>(QX_GETPID()) * 0x9E3779B1u) % 2147483647u + 1;
 }
 
+std::string Head(const std::string& text, std::size_t limit) {
+  return text.size() <= limit ? text : text.substr(0, limit) + "...";
+}
+
+// The finding for how a test process ended, when that was not as it said.
+FindingKind KindOf(isolation::Verdict::Fault fault) {
+  using Fault = isolation::Verdict::Fault;
+  switch (fault) {
+    case Fault::kHang:
+      return FindingKind::kHang;
+    case Fault::kMemory:
+      return FindingKind::kMemory;
+    case Fault::kSanitizer:
+      return FindingKind::kSanitizer;
+    case Fault::kLeftProcesses:
+      return FindingKind::kLeftProcesses;
+    case Fault::kHostError:
+      return FindingKind::kHostError;
+    case Fault::kNone:
+    case Fault::kCrash:
+      break;
+  }
+  return FindingKind::kCrash;
+}
+
 }  // namespace
 
-void ReadTestOutcome(const ChildResult& child, double timeout, TestResult& test) {
-  bool done = false;
-  std::istringstream lines(child.out);
-  std::string line;
-  const std::string prefix = kReportPrefix;
-  while (std::getline(lines, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.rfind(prefix, 0) != 0) continue;  // the plug-in's own output
-    const std::string rest = line.substr(prefix.size());
-    const std::size_t space = rest.find(' ');
-    const std::string what = rest.substr(0, space);
-    const std::string text = space == std::string::npos ? std::string() : rest.substr(space + 1);
-    if (what == "done") {
-      done = true;
-    } else if (what == "document") {
+void ReadTestOutcome(const isolation::WorkerEnd& end, const isolation::Limits& limits, TestResult& test) {
+  isolation::ForEachResult(end.results, [&test](std::string_view word, std::string_view value) {
+    const std::string text(value);
+    if (word == "document") {
       test.document = text;
-    } else if (what == "region") {
+    } else if (word == "region") {
       test.region = text;
-    } else if (what == "fault") {
+    } else if (word == "fault") {
       test.fault = text;
-    } else if (what == "note") {
+    } else if (word == "note") {
       test.notes.push_back(text);
-    } else if (what == "skip") {
+    } else if (word == "skip") {
       test.skipReason = text;
-    } else if (what == "finding") {
+    } else if (word == "finding") {
       const std::size_t colon = text.find(": ");
-      test.findings.push_back(colon == std::string::npos ? Finding{"finding", text}
-                                                         : Finding{text.substr(0, colon), text.substr(colon + 2)});
+      FindingKind kind = FindingKind::kCrash;
+      if (colon != std::string::npos && FindingKindNamed(text.substr(0, colon), kind)) {
+        test.findings.push_back({kind, text.substr(colon + 2)});
+      }
     }
-  }
+  });
 
   // The same finding many times over (a frame freed twice in every cell) is
   // one line with its count.
   std::vector<Finding> merged;
   std::vector<int> times;
   for (const Finding& finding : test.findings) {
-    std::size_t at = 0;
-    while (at < merged.size() && !(merged[at].kind == finding.kind && merged[at].text == finding.text)) ++at;
+    const std::size_t at =
+        static_cast<std::size_t>(std::find(merged.begin(), merged.end(), finding) - merged.begin());
     if (at == merged.size()) {
       merged.push_back(finding);
       times.push_back(0);
@@ -153,44 +129,27 @@ void ReadTestOutcome(const ChildResult& child, double timeout, TestResult& test)
   }
   test.findings = std::move(merged);
 
-  const std::string sanitizer = SanitizerLine(child.err);
-  const bool sanitizerCrash = sanitizer.find("SEGV") != std::string::npos ||
-                              sanitizer.find("stack-overflow") != std::string::npos;
-  switch (child.end) {
-    case ChildResult::End::kNotStarted:
-      test.findings.push_back({"error", child.error});
-      break;
-    case ChildResult::End::kTimedOut:
-      test.findings.push_back({"hang", "did not finish within " + FormatSeconds(timeout) + " s and was stopped"});
-      break;
-    case ChildResult::End::kSignalled:
-      if (!sanitizer.empty()) {
-        test.findings.push_back({sanitizerCrash ? "crash" : "sanitizer", sanitizer});
-      } else {
-        test.findings.push_back({"crash", "the test process ended on " + DescribeSignal(child.code)});
-      }
-      break;
-    case ChildResult::End::kExited:
-      if (!sanitizer.empty()) {
-        test.findings.push_back({sanitizerCrash ? "crash" : "sanitizer", sanitizer});
-      } else if (IsWindowsException(child.code)) {
-        test.findings.push_back({"crash", "the test process ended on " + DescribeWindowsException(child.code)});
-      } else if (child.code != 0) {
-        test.findings.push_back({"crash", "the test process exited with status " + std::to_string(child.code) +
-                                              " before the test ended"});
-      } else if (!done) {
-        test.findings.push_back({"crash", "the test process exited (status 0) before the test ended"});
-      }
-      break;
+  const isolation::Verdict verdict = isolation::Judge(end, limits);
+  if (verdict.fault != isolation::Verdict::Fault::kNone)
+    test.findings.push_back({KindOf(verdict.fault), verdict.text});
+  if (end.processesLeft > 0 && verdict.fault != isolation::Verdict::Fault::kLeftProcesses) {
+    test.findings.push_back(
+        {FindingKind::kLeftProcesses, "the plug-in left " + std::to_string(end.processesLeft) +
+                                          (end.processesLeft == 1 ? " process" : " processes") + " running"});
   }
-  if (!test.findings.empty()) {
+  if (verdict.fault == isolation::Verdict::Fault::kHostError) {
+    test.outcome = TestResult::Outcome::kError;
+  } else if (!test.findings.empty()) {
     test.outcome = TestResult::Outcome::kFail;
   } else if (!test.skipReason.empty()) {
     test.outcome = TestResult::Outcome::kSkip;
   } else {
     test.outcome = TestResult::Outcome::kPass;
   }
-  test.errorOutput = Tail(child.err, kMaxErrorExcerpt);
+  test.output = Head(end.output, kMaxOutputExcerpt);  // escaped as each report writes it
+  test.errorOutput = Tail(end.error, kMaxOutputExcerpt);
+  test.outputBytes = end.outputBytes;
+  test.errorBytes = end.errorBytes;
 }
 
 int Validate(const Options& options, std::ostream& out, std::ostream& err) {
@@ -204,55 +163,67 @@ int Validate(const Options& options, std::ostream& out, std::ostream& err) {
   const Clock::time_point start = Clock::now();
   const auto elapsed = [&start] { return std::chrono::duration<double>(Clock::now() - start).count(); };
 
-  std::vector<const TestInfo*> tests;
-  for (const TestInfo& test : Tests()) {
-    if (test.level <= options.level) tests.push_back(&test);
+  std::vector<const PluginTest*> tests;
+  for (const PluginTest* test : PluginTest::All()) {
+    if (test->level() <= options.level) tests.push_back(test);
   }
   if (!options.json) {
-    out << "validate " << options.pluginPath << ": level " << options.level << ", seed " << summary.seed << ", ";
+    out << "validate " << options.pluginPath << ": level " << options.level << ", seed " << summary.seed
+        << ", ";
     if (options.seconds > 0) {
       out << "runs for " << FormatSeconds(options.seconds) << " s";
     } else {
       out << options.runs << (options.runs == 1 ? " run" : " runs");
     }
-    out << ", " << tests.size() << " tests a run, " << FormatSeconds(options.timeout) << " s a test\n" << std::flush;
+    out << ", " << tests.size() << " tests a run, " << FormatSeconds(options.timeout) << " s a test\n"
+        << std::flush;
   }
 
-  ScratchFolder scratch;
-  bool loads = true;
-  for (int run = 1; loads; ++run) {
+  isolation::Supervisor supervisor;
+  isolation::WorkerSpec spec;
+  spec.program = options.program;
+  spec.limits = {options.timeout, options.memoryLimitMiB << 20};
+  spec.output.limit = kMaxTestOutput;
+  spec.error.limit = kMaxTestError;
+  bool loads = true, hostTrouble = false;
+  for (int run = 1; loads && !hostTrouble; ++run) {
     if (options.seconds > 0 ? run > 1 && elapsed() >= options.seconds : run > options.runs) break;
     const std::uint64_t seed = summary.seed + static_cast<std::uint64_t>(run - 1);
     summary.runs = run;
-    for (const TestInfo* info : tests) {
+    for (const PluginTest* info : tests) {
       TestResult test;
-      test.name = info->name;
-      test.level = info->level;
+      test.name = info->name();
+      test.level = info->level();
       test.run = run;
       test.seed = seed;
-      test.replay = "quavix-host validate --plugin " + support::ShellQuote(options.pluginPath) + " --level " +
-                    std::to_string(info->level) + " --seed " + std::to_string(seed) + " --runs 1" +
-                    (options.timeout != Options{}.timeout ? " --timeout " + FormatSeconds(options.timeout) : "");
-      if (!loads) {
+      test.replay =
+          "quavix-host validate --plugin " + support::ShellQuote(options.pluginPath) + " --level " +
+          std::to_string(info->level()) + " --seed " + std::to_string(seed) + " --runs 1" +
+          (options.timeout != Options{}.timeout ? " --timeout " + FormatSeconds(options.timeout) : "");
+      if (!loads || hostTrouble) {
         test.outcome = TestResult::Outcome::kSkip;
-        test.skipReason = "the module does not load";
+        test.skipReason = hostTrouble ? "the host's own trouble stopped the run" : "the module does not load";
       } else {
         if (progress) {
           err << kClearLine << '[' << summary.tests.size() + 1;
           if (options.seconds <= 0) err << '/' << tests.size() * static_cast<std::size_t>(options.runs);
-          err << "] " << info->name << ", seed " << seed << std::flush;
+          err << "] " << info->name() << ", seed " << seed << std::flush;
         }
-        const ChildResult child =
-            RunChild(options.program,
-                     {options.program, "validate-test", "--plugin", absolutePlugin, "--seed", std::to_string(seed),
-                      "--test", info->name},
-                     options.timeout, scratch.path(), kMaxTestOutput, kMaxTestError);
-        test.seconds = child.seconds;
-        ReadTestOutcome(child, options.timeout, test);
+        spec.arguments = {options.program, "validate-test",      "--plugin", absolutePlugin,
+                          "--seed",        std::to_string(seed), "--test",   info->name()};
+        try {
+          const isolation::WorkerEnd end = supervisor.Run(spec);
+          test.seconds = end.seconds;
+          ReadTestOutcome(end, spec.limits, test);
+        } catch (const isolation::HostError& error) {
+          test.outcome = TestResult::Outcome::kError;
+          test.findings.push_back({FindingKind::kHostError, error.what()});
+        }
         if (progress) err << kClearLine << std::flush;
+        hostTrouble = test.outcome == TestResult::Outcome::kError;
         // Nothing else can run when the module does not load at all.
         if (test.name == std::string("load")) {
-          for (const Finding& finding : test.findings) loads = loads && finding.kind != "load";
+          for (const Finding& finding : test.findings) loads = loads && finding.kind != FindingKind::kLoad;
         }
       }
       if (test.outcome != TestResult::Outcome::kFail) test.replay.clear();
@@ -280,6 +251,11 @@ int Validate(const Options& options, std::ostream& out, std::ostream& err) {
       err << "quavix-host: cannot write the JUnit report: " << error.what() << '\n';
       return support::kExitFailure;
     }
+  }
+  if (hostTrouble) {
+    err << "quavix-host: validate stopped: the host's own trouble, not the plug-in's (see the host error "
+           "above)\n";
+    return support::kExitFailure;
   }
   return summary.Count(TestResult::Outcome::kFail) > 0 ? support::kExitTestFailed : support::kExitSuccess;
 }

@@ -1,4 +1,6 @@
 #include <stdexcept>
+#include <tuple>
+#include <vector>
 
 #include "host/api/HostApi.h"
 #include "support/SessionFixture.h"
@@ -78,6 +80,53 @@ TEST(DocumentTest, ContentBelongsToStaffIdsAndGoesWithItsStaffMeasureOrLayer) {
   EXPECT_TRUE(doc.Entries(3, 1, 3).empty());
   doc.SetMeasureCount(0);
   EXPECT_EQ(doc.EntryCount(), 0u);
+}
+
+// Walks over what a document holds go in score order: by slot, not by
+// staff ID, and past every cell that holds nothing.
+TEST(DocumentTest, CellsWithEntriesComeInSlotOrder) {
+  host::Document doc = host::DocumentBuilder()
+                           .Staves({3, 1, 2})
+                           .Measures(3)
+                           .Rest(1, 2, 0, 0)
+                           .Rest(3, 3, 1, 0)
+                           .Rest(3, 1, 2, 0)
+                           .Rest(2, 2, 0, 0)
+                           .Build();
+  doc.StoreFrame(2, 2, 0, nullptr, 0, nullptr, 0);  // saved empty: no longer holds entries
+  using Order = host::Document::CellOrder;
+  const struct {
+    Order order;
+    std::vector<std::tuple<int, int, int>> cells;  // staff ID, measure, layer
+  } cases[] = {
+      {Order::kMeasureFirst, {{3, 1, 2}, {1, 2, 0}, {3, 3, 1}}},
+      {Order::kSlotFirst, {{3, 1, 2}, {3, 3, 1}, {1, 2, 0}}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::tuple<int, int, int>> cells;
+    for (const auto& [staffId, measure, layer] : doc.CellsWithEntries(c.order))
+      cells.emplace_back(staffId, measure, layer);
+    EXPECT_EQ(cells, c.cells);
+  }
+}
+
+// A document that does not count saves per cell (one read from a score)
+// keeps nothing of a cell saved empty, which a walk over a large sparse
+// score does millions of times; an edit still puts the cell back.
+TEST(DocumentTest, SavesAreCountedPerCellOnlyWhenAsked) {
+  host::Document doc = host::DocumentBuilder().Staves({1}).Measures(2).Rest(1, 1, 0, 0).Build();
+  EXPECT_EQ(doc.SaveCount(1, 2, 0), 0);  // the builder's documents count them
+  doc.CountSavesPerCell(false);
+  EXPECT_THROW(doc.SaveCount(1, 1, 0), std::logic_error);
+  doc.BeginEdit();
+  EXPECT_TRUE(doc.StoreFrame(1, 1, 0, nullptr, 0, nullptr, 0));
+  EXPECT_TRUE(doc.StoreFrame(1, 2, 3, nullptr, 0, nullptr, 0));
+  EXPECT_EQ(doc.TotalSaveCount(), 2);
+  EXPECT_TRUE(doc.CellsWithEntries(host::Document::CellOrder::kSlotFirst).empty());
+  EXPECT_TRUE(doc.CancelEdit());
+  ASSERT_EQ(doc.Entries(1, 1, 0).size(), 1u);
+  EXPECT_EQ(doc.Entries(1, 1, 0)[0].entryNumber, 1u);
+  EXPECT_TRUE(doc.Entries(1, 2, 3).empty());
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ using qxtest::SameBytes;
 namespace api = host::api;
 
 // Staff IDs 3, 1, 2 in slots 1, 2, 3. The cell of staff 1 (slot 2), measure
-// 2, layer 1 holds a chord, a rest and a note (entry numbers 1, 2, 3) and
+// 2, layer index 1 (layer 2 in messages) holds a chord, a rest and a note (entry numbers 1, 2, 3) and
 // tuplet records on entries 1 and 2.
 EXTUPLET TupletAt(short entryIndex, short incident) {
   EXTUPLET tuplet{};
@@ -243,7 +243,7 @@ TEST_F(FrameApiTest, AWritePastTheLastRecordIsReportedAndTheSaveRefused) {
   EXPECT_EQ(document().SaveCount(kStaff, kMeasure, kLayer), 0);
   ASSERT_EQ(session().Violations().size(), 1u);
   EXPECT_EQ(session().Violations()[0],
-            "FX_SaveTGF: the module wrote past the last record of the frame of staff 1 (slot 2), measure 2, layer 1");
+            "FX_SaveTGF: the module wrote past the last record of the frame of staff 1 (slot 2), measure 2, layer 2");
   EXPECT_EQ(api::SaveTGF(frame, kVersion), 1);  // the guard is laid again: the next write is seen anew
   EXPECT_EQ(api::FreeTGF(frame, kVersion), 1);
   EXPECT_EQ(session().Violations().size(), 1u);
@@ -259,7 +259,7 @@ TEST_F(FrameApiTest, AWritePastTheLastRecordIsReportedAndTheSaveRefused) {
   std::memset(kept->entries + kept->entryCount, 0, sizeof(EXENTRY));
   EXPECT_FALSE(session().EndRun());
   ASSERT_EQ(session().Violations().size(), 4u);
-  EXPECT_EQ(session().Violations()[2], "frame of staff 1 (slot 2), measure 2, layer 1: the module wrote past its last record");
+  EXPECT_EQ(session().Violations()[2], "frame of staff 1 (slot 2), measure 2, layer 2: the module wrote past its last record");
 }
 
 // Packed records may sit at any address: lent at odd ones, a frame holds
@@ -372,7 +372,7 @@ TEST_F(FrameApiTest, FramesStillLentAreViolationsWhenTheRunEndsOrTheDocumentChan
 
   EXPECT_FALSE(session().EndRun());
   ASSERT_EQ(session().Violations().size(), 1u);
-  EXPECT_NE(session().Violations()[0].find("staff 1 (slot 2), measure 2, layer 1"), std::string::npos);
+  EXPECT_NE(session().Violations()[0].find("staff 1 (slot 2), measure 2, layer 2"), std::string::npos);
   EXPECT_EQ(session().LentFrameCount(), 0);
   EXPECT_EQ(api::FreeTGF(kept, kVersion), 0);  // released by the host: no longer the module's
 

@@ -230,6 +230,28 @@ TEST_F(OutputFileTest, WhenOneOutputCannotLandTheOthersArePutBack) {
   }
 }
 
+// Files and folders another process wrote into a staging folder beside
+// their places land as the set's own do.
+TEST_F(OutputFileTest, WhatAnotherProcessStagedLandsTheSameWay) {
+  fs::create_directories(dir_ / ".staging/report");
+  Put(".staging/score.musicxml", "staged score");
+  Put(".staging/report/index.html", "staged page");
+  fs::create_directory(dir_ / "report");
+  Put("report/old.html", "earlier page");
+  Put("score.musicxml", "earlier score");
+  {
+    OutputSet outputs;
+    outputs.AdoptFile(Path("score.musicxml"), dir_ / ".staging/score.musicxml");
+    outputs.AdoptFolder(Path("report"), dir_ / ".staging/report");
+    outputs.Commit();
+  }
+  EXPECT_EQ(Read("score.musicxml"), "staged score");
+  EXPECT_EQ(Names(dir_ / "report"), (std::set<std::string>{"index.html"}));
+  EXPECT_EQ(Names(dir_ / ".staging"), (std::set<std::string>{}));
+  EXPECT_EQ(Names(), (std::set<std::string>{".staging", "report", "score.musicxml"}));
+  ExpectRefused([&] { OutputSet().AdoptFile(Path("report"), dir_ / ".staging/none"); }, "it is a folder");
+}
+
 TEST_F(OutputFileTest, OutputsThatMeetAreRefused) {
   OutputSet outputs;
   outputs.AddFile(Path("score.musicxml"), "x");

@@ -1,14 +1,20 @@
 #include "host/musicxml/MxlArchive.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <zip.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "host/musicxml/MusicXmlWriter.h"
+#include "tests/musicxml/ChildCost.h"
 #include "tests/musicxml/Transcoding.h"
 
 namespace {
@@ -41,9 +47,11 @@ std::string Member(const std::string& archivePath, const std::string& member) {
 class MxlArchiveTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / "qx-mxl-test";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    // A folder of its own: runs of the suite from other builds may go on
+    // at the same time.
+    std::string pattern = (fs::temp_directory_path() / "qx-mxl-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
   }
   void TearDown() override { fs::remove_all(dir); }
   std::string Path(const char* name) const { return (dir / name).string(); }
@@ -122,6 +130,119 @@ TEST_F(MxlArchiveTest, ArchivesItCannotReadAreClearErrors) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
     }
   }
+}
+
+// An archive of these members, in order, each deflated at the fastest
+// level; the bytes it has on disk.
+std::string MakeArchive(const std::string& path,
+                        const std::vector<std::pair<std::string, std::string>>& members) {
+  int error = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  EXPECT_NE(archive, nullptr);
+  for (const auto& [name, bytes] : members) {
+    const zip_int64_t index =
+        zip_file_add(archive, name.c_str(), zip_source_buffer(archive, bytes.data(), bytes.size(), 0), 0);
+    zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
+  }
+  if (zip_close(archive) != 0) {
+    ADD_FAILURE() << "cannot write " << path << ": " << zip_strerror(archive);
+    zip_discard(archive);
+  }
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Writes the archive's bytes with every `from` replaced by `to` (of the same
+// length), as a hand-made archive might have them.
+void Rewrite(const std::string& path, std::string bytes, const std::string& from, const std::string& to) {
+  for (std::size_t at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at + 1))
+    bytes.replace(at, from.size(), to);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Sets the uncompressed size the member's local and central headers give.
+void SetStatedSize(const std::string& path, std::string bytes, const std::string& member,
+                   std::uint32_t size) {
+  const struct {
+    const char* signature;
+    std::size_t nameLength, name, uncompressedSize;
+  } kHeaders[] = {{"PK\x03\x04", 26, 30, 22}, {"PK\x01\x02", 28, 46, 24}};
+  for (const auto& header : kHeaders) {
+    for (std::size_t at = bytes.find(header.signature); at != std::string::npos;
+         at = bytes.find(header.signature, at + 1)) {
+      const std::size_t length = static_cast<unsigned char>(bytes[at + header.nameLength]) |
+                                 static_cast<unsigned char>(bytes[at + header.nameLength + 1]) << 8;
+      if (bytes.compare(at + header.name, length, member) != 0 || length != member.size()) continue;
+      for (int b = 0; b < 4; ++b)
+        bytes[at + header.uncompressedSize + b] = static_cast<char>(size >> (8 * b));
+    }
+  }
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Archives that inflate far past any score, or that name a member twice, are
+// refused, after reading no more than the limits allow, whatever their
+// headers say.
+TEST_F(MxlArchiveTest, BombsAndTwiceNamedMembersAreRefusedWithinBounds) {
+  const std::string container =
+      "<?xml version=\"1.0\"?><container><rootfiles><rootfile full-path=\"score.musicxml\"/></rootfiles>"
+      "</container>";
+  // 300 MiB of spaces before the score: about 300 kB on disk.
+  MakeArchive(Path("score-bomb.mxl"), {{"META-INF/container.xml", container},
+                                       {"score.musicxml", std::string(300u << 20, ' ') + kScore}});
+  MakeArchive(Path("container-bomb.mxl"), {{"META-INF/container.xml", std::string(2u << 20, ' ') + container},
+                                           {"score.musicxml", kScore}});
+  // Two members of one name: which is the score?
+  Rewrite(Path("twice.mxl"),
+          MakeArchive(
+              Path("twice.mxl"),
+              {{"META-INF/container.xml", container}, {"score.musicxml", kScore}, {"score.musicxmX", ""}}),
+          "score.musicxmX", "score.musicxml");
+  // A score member that holds more than its headers say, or less.
+  const std::string padded = kScore + std::string(100000, ' ');
+  const std::string honest =
+      MakeArchive(Path("honest.mxl"), {{"META-INF/container.xml", container}, {"score.musicxml", padded}});
+  SetStatedSize(Path("longer.mxl"), honest, "score.musicxml", 1000);
+  SetStatedSize(Path("shorter.mxl"), honest, "score.musicxml", static_cast<std::uint32_t>(padded.size() + 1));
+
+  struct Case {
+    std::string path;
+    std::string message;
+  };
+  const Case cases[] = {
+      {Path("score-bomb.mxl"), "the archive's member score.musicxml inflates to more than 256 MiB"},
+      {Path("container-bomb.mxl"), "the archive's member META-INF/container.xml inflates to more than 1 MiB"},
+      {Path("twice.mxl"), "the archive holds two members named score.musicxml"},
+      {Path("longer.mxl"), "the archive's member score.musicxml is not as long as its header says"},
+      {Path("shorter.mxl"), "the archive's member score.musicxml is not as long as its header says"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const qxtest::ChildCost cost = qxtest::CostInChild(
+        [&c] {
+          host::musicxml::ImportedScore score;
+          try {
+            host::musicxml::ReadMusicXmlFile(c.path, score);
+          } catch (const MusicXmlError& e) {
+            return std::string(e.what()) ==
+                   c.path + ": " + c.message +
+                       (c.message.find("MiB") != std::string::npos ? ", more than the host reads" : "");
+          }
+          return false;
+        },
+        60);
+    EXPECT_TRUE(cost.succeeded) << c.message;
+    EXPECT_LT(cost.memoryGrowthKb, 64 * 1024);
+  }
+  // The honest archive reads; with a lower limit it is refused in its turn.
+  host::musicxml::ImportedScore score;
+  host::musicxml::ReadMusicXmlFile(Path("honest.mxl"), score);
+  EXPECT_EQ(score.text, padded);
+  host::musicxml::MxlLimits limits;
+  limits.scoreBytes = padded.size() - 1;
+  EXPECT_THROW(host::musicxml::ReadMxl(Path("honest.mxl"), limits), MusicXmlError);
+  limits.scoreBytes = padded.size();
+  EXPECT_EQ(host::musicxml::ReadMxl(Path("honest.mxl"), limits).text, padded);
 }
 
 }  // namespace

@@ -71,36 +71,31 @@ inline void SetNotes(EXENTRY& entry, const std::vector<NewNote>& notes) {
 // into a rest; a rest turned into two notes. Returns how many changed.
 inline int EditEntriesAllOver(host::Document& doc) {
   int changed = 0;
-  for (int measure = 1; measure <= doc.MeasureCount(); ++measure) {
-    for (int staff = 1; staff <= doc.StaffCount(); ++staff) {
-      for (int layer = 0; layer < doc.MaxLayers(); ++layer) {
-        int turn = 0;
-        for (const EXENTRY& stored : doc.Entries(staff, measure, layer)) {
-          auto& entry = const_cast<EXENTRY&>(stored);
-          const bool notes = (entry.flags & quavix::entryflag::kNoteEntry) != 0 && entry.noteCount > 0;
-          switch (turn++ % 3) {
-            case 0: {
-              if (!notes) continue;
-              std::vector<NewNote> next;
-              for (int i = 1; i < entry.noteCount; ++i)
-                next.push_back(
-                    {entry.notes[i].noteId, entry.notes[i].displacement, entry.notes[i].raiseLower});
-              next.push_back({50, entry.notes[entry.noteCount - 1].displacement + 1, 0});
-              SetNotes(entry, next);
-              break;
-            }
-            case 1:
-              if (!notes) continue;
-              SetNotes(entry, {});
-              break;
-            default:
-              if (notes) continue;
-              SetNotes(entry, {{1, 0, 0}, {2, 2, 0}});
-              break;
-          }
-          ++changed;
+  for (const auto& [staff, measure, layer] : doc.CellsWithEntries(host::Document::CellOrder::kMeasureFirst)) {
+    int turn = 0;
+    for (const EXENTRY& stored : doc.Entries(staff, measure, layer)) {
+      auto& entry = const_cast<EXENTRY&>(stored);
+      const bool notes = (entry.flags & quavix::entryflag::kNoteEntry) != 0 && entry.noteCount > 0;
+      switch (turn++ % 3) {
+        case 0: {
+          if (!notes) continue;
+          std::vector<NewNote> next;
+          for (int i = 1; i < entry.noteCount; ++i)
+            next.push_back({entry.notes[i].noteId, entry.notes[i].displacement, entry.notes[i].raiseLower});
+          next.push_back({50, entry.notes[entry.noteCount - 1].displacement + 1, 0});
+          SetNotes(entry, next);
+          break;
         }
+        case 1:
+          if (!notes) continue;
+          SetNotes(entry, {});
+          break;
+        default:
+          if (notes) continue;
+          SetNotes(entry, {{1, 0, 0}, {2, 2, 0}});
+          break;
       }
+      ++changed;
     }
   }
   return changed;
@@ -137,25 +132,28 @@ inline void CopyLayer(host::Document& doc, int staff, int measure, int from, int
   }
 }
 
-// Changes the voices of every staff: the first layer of each measure is
-// copied to the first layer the staff does not use, and every fourth entry
-// of the first layer is removed. Returns how many entries were added and
-// removed.
+// Changes the voices of every staff: in each measure, the first layer is
+// copied to the first layer that holds no voice there, and every fourth
+// entry of the first layer is removed. Returns how many entries were added
+// and removed.
 inline int EditLayersAllOver(host::musicxml::ImportedScore& score) {
   host::Document& doc = score.document;
   int changed = 0;
-  for (int staff = 1; staff <= doc.StaffCount(); ++staff) {
-    const int unused = static_cast<int>(score.staves[static_cast<std::size_t>(staff - 1)].voices.size());
+  int turn = 0;
+  int lastStaff = 0;
+  for (const auto& [staff, measure, layer] : doc.CellsWithEntries(host::Document::CellOrder::kSlotFirst)) {
+    if (layer != 0) continue;
+    if (staff != lastStaff) turn = 0;  // counted along each staff
+    lastStaff = staff;
+    int unused = 1;
+    while (unused < doc.MaxLayers() && !score.VoiceRead(staff, measure, unused).empty()) ++unused;
     if (unused >= doc.MaxLayers()) continue;
-    int turn = 0;
-    for (int measure = 1; measure <= doc.MeasureCount(); ++measure) {
-      changed += static_cast<int>(doc.Entries(staff, measure, 0).size());
-      CopyLayer(doc, staff, measure, 0, unused);
-      for (int index = static_cast<int>(doc.Entries(staff, measure, 0).size()) - 1; index >= 0; --index) {
-        if (turn++ % 4 != 0) continue;
-        RemoveEntry(doc, staff, measure, 0, index);
-        ++changed;
-      }
+    changed += static_cast<int>(doc.Entries(staff, measure, 0).size());
+    CopyLayer(doc, staff, measure, 0, unused);
+    for (int index = static_cast<int>(doc.Entries(staff, measure, 0).size()) - 1; index >= 0; --index) {
+      if (turn++ % 4 != 0) continue;
+      RemoveEntry(doc, staff, measure, 0, index);
+      ++changed;
     }
   }
   return changed;
@@ -163,14 +161,11 @@ inline int EditLayersAllOver(host::musicxml::ImportedScore& score) {
 
 // Every cell's entries: position and sorted pitches.
 using CellPitches = std::vector<std::pair<int, std::vector<std::string>>>;
+// Where a cell is: staff, measure and layer.
+using CellPlace = std::tuple<int, int, int>;
 
-// The pitches of an entry, in the key its measure's record holds.
-inline std::vector<std::string> EntryPitches(const host::musicxml::ImportedScore& score, int measure,
-                                             const EXENTRY& entry) {
-  const host::musicxml::Key key =
-      measure >= 1 && measure <= static_cast<int>(score.measures.size())
-          ? score.measures[static_cast<std::size_t>(measure - 1)].key
-          : host::musicxml::Key{};
+// The pitches of an entry in a key, sorted.
+inline std::vector<std::string> PitchesIn(const EXENTRY& entry, const host::musicxml::Key& key) {
   std::vector<std::string> pitches;
   const int count = (entry.flags & quavix::entryflag::kNoteEntry) != 0 ? entry.noteCount : 0;
   for (int i = 0; i < count; ++i) {
@@ -181,48 +176,45 @@ inline std::vector<std::string> EntryPitches(const host::musicxml::ImportedScore
   return pitches;
 }
 
+// The pitches of an entry, in the key its measure's record holds.
+inline std::vector<std::string> EntryPitches(const host::musicxml::ImportedScore& score, int measure,
+                                             const EXENTRY& entry) {
+  return PitchesIn(entry, measure >= 1 && measure <= static_cast<int>(score.measures.size())
+                              ? score.measures[static_cast<std::size_t>(measure - 1)].key
+                              : host::musicxml::Key{});
+}
+
 // Every staff's entries in each measure, over all its layers: position,
-// duration and sorted pitches, in order.
+// duration and sorted pitches, in order; by measure and staff, for those
+// that hold entries.
 using StaffMeasure = std::vector<std::tuple<int, int, std::vector<std::string>>>;
-inline std::vector<StaffMeasure> StaffMeasuresOf(const host::musicxml::ImportedScore& score) {
+inline std::vector<std::pair<std::pair<int, int>, StaffMeasure>> StaffMeasuresOf(
+    const host::musicxml::ImportedScore& score) {
   const host::Document& doc = score.document;
-  std::vector<StaffMeasure> all;
-  for (int measure = 1; measure <= doc.MeasureCount(); ++measure) {
-    for (int staff = 1; staff <= doc.StaffCount(); ++staff) {
-      StaffMeasure entries;
-      for (int layer = 0; layer < doc.MaxLayers(); ++layer) {
-        for (const EXENTRY& entry : doc.Entries(staff, measure, layer))
-          entries.emplace_back(int{entry.position}, int{entry.duration}, EntryPitches(score, measure, entry));
-      }
-      std::sort(entries.begin(), entries.end());
-      all.push_back(std::move(entries));
-    }
+  std::vector<std::pair<std::pair<int, int>, StaffMeasure>> all;
+  for (const auto& [staff, measure, layer] : doc.CellsWithEntries(host::Document::CellOrder::kMeasureFirst)) {
+    if (all.empty() || all.back().first != std::make_pair(measure, staff))
+      all.push_back({{measure, staff}, {}});
+    for (const EXENTRY& entry : doc.Entries(staff, measure, layer))
+      all.back().second.emplace_back(int{entry.position}, int{entry.duration},
+                                     EntryPitches(score, measure, entry));
   }
+  for (auto& [place, entries] : all) std::sort(entries.begin(), entries.end());
   return all;
 }
 
-inline std::vector<CellPitches> PitchesOf(const host::musicxml::ImportedScore& score) {
+// The cells that hold entries, each with its entries' pitches.
+inline std::vector<std::pair<CellPlace, CellPitches>> PitchesOf(const host::musicxml::ImportedScore& score) {
   const host::Document& doc = score.document;
-  std::vector<CellPitches> cells;
-  for (int measure = 1; measure <= doc.MeasureCount(); ++measure) {
-    for (int staff = 1; staff <= doc.StaffCount(); ++staff) {
-      for (int layer = 0; layer < doc.MaxLayers(); ++layer) {
-        CellPitches cell;
-        for (const EXENTRY& entry : doc.Entries(staff, measure, layer)) {
-          const host::musicxml::EntryOrigin* origin = score.OriginOf(std::uint32_t{entry.entryNumber});
-          const host::musicxml::Key key = origin != nullptr ? origin->key : host::musicxml::Key{};
-          std::vector<std::string> pitches;
-          const int count = (entry.flags & quavix::entryflag::kNoteEntry) != 0 ? entry.noteCount : 0;
-          for (int i = 0; i < count; ++i) {
-            pitches.push_back(host::musicxml::ScientificPitch(host::musicxml::ToWrittenPitch(
-                {entry.notes[i].displacement, entry.notes[i].raiseLower}, key)));
-          }
-          std::sort(pitches.begin(), pitches.end());
-          cell.emplace_back(int{entry.position}, pitches);  // a copy: the record is packed
-        }
-        cells.push_back(std::move(cell));
-      }
+  std::vector<std::pair<CellPlace, CellPitches>> cells;
+  for (const auto& [staff, measure, layer] : doc.CellsWithEntries(host::Document::CellOrder::kMeasureFirst)) {
+    CellPitches cell;
+    for (const EXENTRY& entry : doc.Entries(staff, measure, layer)) {
+      const host::musicxml::EntryOrigin* origin = score.OriginOf(std::uint32_t{entry.entryNumber});
+      const host::musicxml::Key key = origin != nullptr ? origin->key : host::musicxml::Key{};
+      cell.emplace_back(int{entry.position}, PitchesIn(entry, key));  // a copy: the record is packed
     }
+    cells.push_back({{staff, measure, layer}, std::move(cell)});
   }
   return cells;
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "host/musicxml/MusicXmlWriter.h"
@@ -141,6 +142,64 @@ TEST(VoiceWriterTest, RemovedEntriesLeaveForwardsAndAddedOnesFormANewVoice) {
   EXPECT_NE(reread.document.Records().Find(quavix::tag::kArticulation,
                                            host::EntryDetailKey(reread.document.Entries(1, 1, 1)[0].entryNumber, 1)),
             nullptr);
+}
+
+// Voices change layers from measure to measure: an entry added to a layer is
+// written in the voice read for that layer in its measure; else in the
+// voice the layer held last, while that voice kept to it and the part's
+// measure leaves it free; else in a new voice, the same in every measure.
+TEST(VoiceWriterTest, AddedEntriesTakeTheVoiceTheirLayerHasInTheirMeasure) {
+  // Staff 1: voices 5 and 6, then 6 alone, then 2, then 5 again; voice 5 is
+  // also on staff 2 in measure 3.
+  const auto quarter = [](int voice, int staff) {
+    return "<note><pitch><step>C</step><octave>4</octave></pitch><duration>4</duration><voice>" +
+           std::to_string(voice) + "</voice><staff>" + std::to_string(staff) + "</staff></note>";
+  };
+  const std::string backup = "<backup><duration>4</duration></backup>";
+  const std::string text =
+      "<score-partwise version=\"4.0\"><part-list><score-part id=\"P1\"/></part-list><part id=\"P1\">"
+      "<measure><attributes><divisions>1</divisions><staves>2</staves></attributes>" +
+      quarter(5, 1) + backup + quarter(6, 1) + "</measure><measure>" + quarter(6, 1) + "</measure><measure>" +
+      quarter(2, 1) + backup + quarter(5, 2) + "</measure><measure>" + quarter(5, 1) +
+      "</measure></part></score-partwise>";
+  ImportedScore score;
+  ReadMusicXml(text, "in", score);
+  ASSERT_EQ(score.VoiceRead(1, 3, 2), "2");  // voice 2 took a layer no voice had held
+  struct Added {
+    int measure, layer;
+    const char* voice;
+  };
+  const Added added[] = {
+      {1, 3, "7"},                            // a layer no voice held: a new voice past the part's
+      {2, 0, "5"},                            // free in measure 2: voice 5 goes on
+      {2, 1, "6"},                            // the voice read there
+      {3, 0, "8"},                            // voice 5 is on staff 2 in measure 3: a new one
+      {3, 1, "6"}, {4, 2, "2"}, {4, 3, "7"},  // the same new voice as before
+  };
+  for (std::size_t a = 0; a < std::size(added); ++a) {
+    EXENTRY entry{};
+    qxtest::SetNotes(entry, {{1, static_cast<int>(a) + 1, 0}});  // D4, E4, ... to tell them apart
+    entry.duration = 1024;
+    score.document.AddEntry(1, added[a].measure, added[a].layer, entry);
+  }
+  const host::musicxml::WrittenScore written = WriteChanges(score, "in");
+  ImportedScore reread;
+  ReadMusicXml(written.text, "out", reread);
+  EXPECT_EQ(qxtest::StaffMeasuresOf(reread), qxtest::StaffMeasuresOf(score));
+  for (std::size_t a = 0; a < std::size(added); ++a) {
+    SCOPED_TRACE(a);
+    const std::string wanted = host::musicxml::ScientificPitch(
+        host::musicxml::ToWrittenPitch({static_cast<int>(a) + 1, 0}, host::musicxml::Key{}));
+    int found = 0;
+    for (const host::musicxml::EntryOrigin& origin : reread.origins) {
+      if (origin.measure != added[a].measure || origin.pitches.size() != 1 ||
+          host::musicxml::ScientificPitch(origin.pitches[0]) != wanted)
+        continue;
+      EXPECT_EQ(std::string(origin.first.child_value("voice")), added[a].voice);
+      ++found;
+    }
+    EXPECT_EQ(found, 1);
+  }
 }
 
 // Every corpus score with its voices changed all over (a layer copied to an

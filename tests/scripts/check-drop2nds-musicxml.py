@@ -22,6 +22,46 @@ EDU_PER_QUARTER = 1024
 STEPS = "CDEFGAB"
 
 
+LAYERS = 4
+
+
+class StaffLayers:
+    """Which layer each voice of a staff takes, measure by measure: a voice
+    keeps the layer it last had when that layer is free (the voice that held
+    it last first), any other takes the free layer held longest ago."""
+
+    def __init__(self):
+        self.held = [(None, 0)] * LAYERS  # each layer's last voice, and the measure
+        self.last = {}  # each voice's last layer
+
+    def assign(self, voices, measure):
+        layers = {}
+        for held_last in (True, False):
+            for voice in voices:
+                layer = self.last.get(voice)
+                if voice in layers or layer is None or layer in layers.values():
+                    continue
+                if held_last and self.held[layer][0] != voice:
+                    continue
+                layers[voice] = layer
+        for voice in voices:
+            if voice not in layers:
+                free = [l for l in range(LAYERS) if l not in layers.values()]
+                layers[voice] = min(free, key=lambda l: (self.held[l][1], l))
+        for voice, layer in layers.items():
+            self.held[layer] = (voice, measure)
+            self.last[voice] = layer
+        return layers
+
+
+def first_divisions(part):
+    for measure in part.findall("measure"):
+        for attributes in measure.findall("attributes"):
+            if attributes.find("divisions") is not None:
+                return float(attributes.findtext("divisions"))
+    return 1.0
+
+
 def notes_in_order(root):
     """Every <note> of the score as (measure, slot, layer, position, element), with the
     entry each belongs to: a list of entries, each a list of note elements."""
@@ -30,11 +70,12 @@ def notes_in_order(root):
     for part in root.findall("part"):
         staves = max([int(a.findtext("staves", "1")) for m in part.findall("measure")
                       for a in m.findall("attributes")] + [1])
-        voices = {}  # staff -> voices in first-appearance order
-        divisions = 1.0
+        layers = {}  # staff -> StaffLayers
+        divisions = first_divisions(part)
         for number, measure in enumerate(part.findall("measure"), start=1):
             time = 0.0
             previous = None
+            in_measure = []
             for child in measure:
                 if child.tag == "attributes" and child.find("divisions") is not None:
                     divisions = float(child.findtext("divisions"))
@@ -47,15 +88,22 @@ def notes_in_order(root):
                         previous["notes"].append(child)
                         continue
                     staff = int(child.findtext("staff", "1"))
-                    voice = child.findtext("voice", "1") or "1"
-                    order = voices.setdefault(staff, [])
-                    if voice not in order:
-                        order.append(voice)
-                    previous = {"measure": number, "slot": first_slot + staff - 1, "layer": order.index(voice),
+                    previous = {"measure": number, "slot": first_slot + staff - 1, "staff": staff,
+                                "voice": child.findtext("voice", "1") or "1",
                                 "position": int(round(time)), "notes": [child]}
-                    entries.append(previous)
+                    in_measure.append(previous)
                     if child.find("grace") is None:
                         time += float(child.findtext("duration", "0")) * EDU_PER_QUARTER / divisions
+            for staff in sorted({e["staff"] for e in in_measure}):
+                voices = []
+                for e in in_measure:
+                    if e["staff"] == staff and e["voice"] not in voices:
+                        voices.append(e["voice"])
+                assigned = layers.setdefault(staff, StaffLayers()).assign(voices, number)
+                for e in in_measure:
+                    if e["staff"] == staff:
+                        e["layer"] = assigned[e["voice"]]
+            entries += in_measure
         first_slot += staves
     return entries
 

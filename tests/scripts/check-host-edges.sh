@@ -106,13 +106,15 @@ for round in 1 2 3 4 5; do
 done
 bounded "a race"
 
-# SIGTERM while the result is staged: the report folder waits beside its
+# SIGTERM while the result is staged: the report waits, written, beside its
 # place while the score goes to a FIFO nobody reads yet.
 mkfifo "$work/stuck"
 "$host" invoke --quiet --plugin "$plugin" "$score" -o "$work/stuck" --report "$work/signalled" 2>/dev/null &
 pid=$!
-for _ in $(seq 200); do [ -n "$(find "$work" -maxdepth 1 -name '.quavix-*' | head -1)" ] && break; sleep 0.05; done
-check '[ -n "$(find "$work" -maxdepth 1 -name ".quavix-*" | head -1)" ]' "SIGTERM: nothing was staged to interrupt"
+staged() { find "$work" -path '*/.quavix-*' -name index.html | head -1; }
+for _ in $(seq 600); do [ -n "$(staged)" ] && break; sleep 0.1; done
+check '[ -n "$(staged)" ]' "SIGTERM: nothing was staged to interrupt"
+sleep 1  # the worker ends, and the rest waits for the FIFO's reader
 kill -TERM $pid
 wait $pid
 rc=$?

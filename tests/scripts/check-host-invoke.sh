@@ -54,16 +54,30 @@ for p in C0 E0 G0 C1; do
   chord="$chord<note>$([ $p = C0 ] || echo '<chord/>')<pitch><step>${p%?}</step><octave>${p#?}</octave></pitch><duration>1</duration></note>"
 done
 one_measure "$chord" > "$work/low.musicxml"
+# A direction on a staff the part lacks (a pedal mark of a piano score cut
+# to one staff) is kept as written, with a warning naming it.
+pedal='<direction placement="below"><direction-type><words>Ped.</words></direction-type><staff>2</staff><sound damper-pedal="yes"/></direction>'
+one_measure "$pedal$chord" | sed 's/<octave>0</<octave>4</g; s/<octave>1</<octave>5</g' > "$work/pedal.musicxml"
+err=$("$host" invoke --quiet --plugin "$plugin" "$work/pedal.musicxml" -o "$work/pedal-out.musicxml" 2>&1 >/dev/null); rc=$?
+check '[ $rc -eq 0 ] && [ "$err" = "quavix-host: warning: $work/pedal.musicxml: 1 direction on staff 2 of part P1, which has 1 staff, kept as written without a record (in measure 1)" ]' \
+  "a direction on a missing staff: exit $rc ($err)"
+check 'grep -qF "$pedal" "$work/pedal-out.musicxml" && ! cmp -s "$work/pedal.musicxml" "$work/pedal-out.musicxml"' \
+  "the direction on a missing staff was not kept, or Drop 2nds changed nothing"
+err=$("$host" dump "$work/pedal.musicxml" 2>&1 >/dev/null); rc=$?
+check '[ $rc -eq 0 ] && printf "%s" "$err" | grep -q "^quavix-host: warning: .*1 direction on staff 2 of part P1"' \
+  "dump of a direction on a missing staff: exit $rc ($err)"
 expect_error 2 "cannot open the file" --plugin "$plugin" "$work/none.musicxml"
 expect_error 2 "malformed XML at line 4" --plugin "$plugin" "$work/malformed.musicxml"
 expect_error 2 "timewise MusicXML is not supported" --plugin "$plugin" "$work/timewise.musicxml"
 expect_error 2 "expected A-B" --plugin "$plugin" --measures 3-99 "$score"
 expect_error 2 "" --plugin "$plugin" --hidden-layers 5 "$score"
 expect_error 2 "not a MusicXML score (the root element is <html>)" --plugin "$plugin" "$work/page.musicxml"
-expect_error 2 "more than four voices on one staff: voice 5 (part P1, measure 1, staff 1)" \
+expect_error 2 "more than four voices on one staff in one measure: voices 1, 2, 3, 4 and 5 (part P1, measure 1, staff 1)" \
   --plugin "$plugin" "$work/voices.musicxml"
 expect_error 2 "a note moved to G-1, outside MusicXML's octaves 0 to 9" --plugin "$plugin" "$work/low.musicxml"
 expect_error 3 "plug-in module not found" --plugin "$work/none.so" "$score"
+err=$("$host" invoke --plugin "$plugin" "$score" -o "$work/no-such-folder/out.musicxml" 2>&1 >/dev/null); rc=$?
+check '[ $rc -eq 2 ] && printf "%s" "$err" | grep -q "cannot write in its folder"' "-o into a missing folder: exit $rc ($err)"
 expect_error 3 "does not export the entry point QuavixExtensionInvoke" --plugin "$incomplete" "$score"
 expect_error 3 "1 host edit was still open at the end of the run" --plugin "$open_edit" "$score"
 expect_error 2 "--answer: maybe not in" --plugin "$confirm" --answer maybe "$score"

@@ -45,11 +45,11 @@ expect_finding() {  # PLUGIN FINDING
   check 'printf "%s\n" "$out" | grep -q "^[a-zA-Z]*  *invoke.partial "' "$plugin: the test after the failure did not run"
 }
 expect_finding "$double_free" "contract: FX_FreeTGF: the frame is not lent \(unknown or already freed\)"
-expect_finding "$never_free" "contract: frame of staff [0-9]+ \(slot 1\), measure 1, layer 0 was still lent at the end of the run"
+expect_finding "$never_free" "contract: frame of staff [0-9]+ \(slot 1\), measure 1, layer 1 was still lent at the end of the run"
 expect_finding "$write_past" "contract: FX_SaveTGF: the module wrote past the last record of the frame of staff"
 # (The sanitizer build reports the null frame before the crash.)
 expect_finding "$hidden_crash" "(crash: |sanitizer: .*null pointer)"
-expect_finding "$hang" "hang: did not finish within $limit s and was stopped"
+expect_finding "$hang" "hang: the plug-in did not finish within $limit s"
 expect_finding "$outside" "outside region: measure [0-9]+, staff [0-9]+ \(slot [0-9]+\), layer [0-9]+: entry [0-9]+ at position"
 
 # A finding of a later run replays from the seed it names.

@@ -4,81 +4,181 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "host/validate/ChildProcess.h"
+#include "host/isolation/Supervisor.h"
 #include "host/validate/Results.h"
 
 namespace {
 
-using host::validate::ChildResult;
+using host::isolation::WorkerEnd;
 using host::validate::TestResult;
-using End = ChildResult::End;
+using How = WorkerEnd::How;
 using Outcome = TestResult::Outcome;
 
-ChildResult Child(End end, std::uint32_t code, std::string out, std::string err = "") {
-  ChildResult child;
-  child.end = end;
-  child.code = code;
-  child.out = std::move(out);
-  child.err = std::move(err);
-  return child;
+// The lines a test process writes on its channel when the plug-in's command
+// is running, and when the test has come to its end.
+const std::string kInCommand = "enter load\nleave load\nenter QuavixExtensionInvoke\n";
+const std::string kDone = "leave QuavixExtensionInvoke\nexit 0\n";
+
+WorkerEnd End(How how, std::uint32_t status, std::string results, std::string error = "") {
+  WorkerEnd end;
+  end.how = how;
+  end.status = status;
+  end.results = std::move(results);
+  end.error = std::move(error);
+  return end;
 }
 
-// How a test process ended and what it wrote decide the result: its own
-// findings, or what the validator sees of the process.
-TEST(ValidatorTest, ATestsResultComesFromItsReportAndHowItsProcessEnded) {
-  const std::string done = "qx-validate done\n";
+WorkerEnd With(WorkerEnd end, const std::function<void(WorkerEnd&)>& change) {
+  change(end);
+  return end;
+}
+
+// What a test process reported on its channel and how it ended decide the
+// result: its own findings, or what the supervisor saw of the process. What
+// it wrote on standard output is the plug-in's, and never a report.
+TEST(ValidatorTest, ATestsResultComesFromItsChannelAndHowItsProcessEnded) {
   struct Case {
     const char* what;
-    ChildResult child;
+    WorkerEnd end;
     Outcome outcome;
     std::vector<std::string> findings;  // "kind: text"
   };
   const Case cases[] = {
-      {"ran to its end", Child(End::kExited, 0, "qx-validate note 3 entries changed\n" + done), Outcome::kPass, {}},
-      {"the plug-in's own output is not the report",
-       Child(End::kExited, 0, "finding crash: not mine\nqx-validatefinding x\n" + done), Outcome::kPass, {}},
-      {"its findings, the same one counted",
-       Child(End::kExited, 0,
-             "qx-validate finding contract: freed twice\r\nqx-validate finding contract: freed twice\n"
-             "qx-validate finding outside region: measure 2 changed\n" + done),
-       Outcome::kFail, {"contract: freed twice (2 times)", "outside region: measure 2 changed"}},
-      {"not applicable", Child(End::kExited, 0, "qx-validate skip never calls FX_InsertEXENTRY\n" + done), Outcome::kSkip,
+      {"ran to its end",
+       End(How::kExited, 0, kInCommand + "note 3 entries changed\n" + kDone),
+       Outcome::kPass,
        {}},
-      {"a signal", Child(End::kSignalled, 11, "qx-validate region slots 1 to 2\n"), Outcome::kFail,
-       {"crash: the test process ended on signal 11 (SIGSEGV)"}},
-      {"a Windows exception", Child(End::kExited, 0xC0000005u, ""), Outcome::kFail,
-       {"crash: the test process ended on exception 0xC0000005 (access violation)"}},
-      {"ended early, by itself", Child(End::kExited, 0, "qx-validate document d\n"), Outcome::kFail,
-       {"crash: the test process exited (status 0) before the test ended"}},
-      {"exit() from the plug-in", Child(End::kExited, 3, ""), Outcome::kFail,
-       {"crash: the test process exited with status 3 before the test ended"}},
-      {"the time limit", Child(End::kTimedOut, 0, ""), Outcome::kFail,
-       {"hang: did not finish within 2.5 s and was stopped"}},
+      {"the plug-in's output is not the report",
+       With(
+           End(How::kExited, 0, kInCommand + kDone),
+           [](WorkerEnd& end) { end.output = "finding crash: not mine\nqx-validate finding contract: x\n"; }),
+       Outcome::kPass,
+       {}},
+      {"the result lines the plug-in printed do not vouch for it",
+       With(End(How::kExited, 0, kInCommand),
+            [](WorkerEnd& end) { end.output = "qx-validate done\nexit 0\n"; }),
+       Outcome::kFail,
+       {"crash: the plug-in ended the process with status 0 during its command"}},
+      {"its findings, the same one counted",
+       End(How::kExited, 0,
+           kInCommand +
+               "finding contract: freed twice\nfinding contract: freed twice\n"
+               "finding outside region: measure 2 changed\n" +
+               kDone),
+       Outcome::kFail,
+       {"contract: freed twice (2 times)", "outside region: measure 2 changed"}},
+      {"a line cut short by the end of the process is not read",
+       End(How::kSignalled, 11, kInCommand + "finding contract: half a li"),
+       Outcome::kFail,
+       {"crash: the plug-in crashed: SIGSEGV during its command"}},
+      {"not applicable",
+       End(How::kExited, 0, "skip never calls FX_InsertEXENTRY\nexit 0\n"),
+       Outcome::kSkip,
+       {}},
+      {"a signal in its init",
+       End(How::kSignalled, 6, "enter load\nleave load\nenter QuavixExtensionInit\n"),
+       Outcome::kFail,
+       {"crash: the plug-in crashed: SIGABRT during its init"}},
+      {"a Windows exception",
+       End(How::kExited, 0xC00000FDu, kInCommand),
+       Outcome::kFail,
+       {"crash: the plug-in crashed: exception 0xC00000FD (stack overflow) during its command"}},
+      {"exit() from its static constructors",
+       End(How::kExited, 3, "enter load\n"),
+       Outcome::kFail,
+       {"crash: the plug-in ended the process with status 3 while it was loaded"}},
+      {"ended otherwise than it said, after its work",
+       End(How::kSignalled, 11, kInCommand + kDone),
+       Outcome::kFail,
+       {"crash: the plug-in crashed: SIGSEGV after its work was done"}},
+      {"the time limit",
+       End(How::kTimedOut, 0, kInCommand),
+       Outcome::kFail,
+       {"hang: the plug-in did not finish within 2.5 s"}},
+      {"an allocation failed",
+       End(How::kExited, 1, kInCommand + "memory\n"),
+       Outcome::kFail,
+       {"memory: the plug-in exceeded the memory limit of 256 MiB during its command"}},
+      {"the system saw the limit reached",
+       With(End(How::kSignalled, 11, kInCommand), [](WorkerEnd& end) { end.memoryLimitReached = true; }),
+       Outcome::kFail,
+       {"memory: the plug-in exceeded the memory limit of 256 MiB during its command"}},
+      {"processes left running",
+       With(End(How::kExited, 0, kInCommand + kDone), [](WorkerEnd& end) { end.processesLeft = 2; }),
+       Outcome::kFail,
+       {"left processes: the plug-in left 2 processes running"}},
+      {"a crash that left a process",
+       With(End(How::kSignalled, 9, kInCommand), [](WorkerEnd& end) { end.processesLeft = 1; }),
+       Outcome::kFail,
+       {"crash: the plug-in crashed: SIGKILL during its command",
+        "left processes: the plug-in left 1 process running"}},
       {"a sanitizer report",
-       Child(End::kSignalled, 6, "", "==77==ERROR: AddressSanitizer: heap-use-after-free on address 0x1\nmore\n"),
-       Outcome::kFail, {"sanitizer: ERROR: AddressSanitizer: heap-use-after-free on address 0x1"}},
+       End(How::kSignalled, 6, kInCommand,
+           "==77==ERROR: AddressSanitizer: heap-use-after-free on address 0x1\nmore\n"),
+       Outcome::kFail,
+       {"sanitizer: ERROR: AddressSanitizer: heap-use-after-free on address 0x1"}},
       {"a crash the sanitizer reports",
-       Child(End::kExited, 1, "", "==9==ERROR: AddressSanitizer: SEGV on unknown address 0x000000000010\n"),
-       Outcome::kFail, {"crash: ERROR: AddressSanitizer: SEGV on unknown address 0x000000000010"}},
-      {"undefined behaviour", Child(End::kExited, 1, "", "x.cpp:3:5: runtime error: signed integer overflow\n"),
-       Outcome::kFail, {"sanitizer: x.cpp:3:5: runtime error: signed integer overflow"}},
+       End(How::kExited, 1, kInCommand,
+           "==9==ERROR: AddressSanitizer: SEGV on unknown address 0x000000000010\n"),
+       Outcome::kFail,
+       {"crash: the plug-in crashed: ERROR: AddressSanitizer: SEGV on unknown address 0x000000000010"}},
+      {"undefined behaviour",
+       End(How::kExited, 1, kInCommand, "x.cpp:3:5: runtime error: signed integer overflow\n"),
+       Outcome::kFail,
+       {"sanitizer: x.cpp:3:5: runtime error: signed integer overflow"}},
+      {"the host's own trouble, said by the test process",
+       End(How::kExited, 0, "host-error the test failed in the host's own code: bad_alloc\nexit 0\n"),
+       Outcome::kError,
+       {"host error: the test failed in the host's own code: bad_alloc"}},
+      {"a full folder for the results",
+       End(How::kExited, 125, kInCommand,
+           "quavix-host: worker: cannot write its results file: No space left on device\n"),
+       Outcome::kError,
+       {"host error: worker: cannot write its results file: No space left on device"}},
+      {"a crash before the plug-in was loaded is the host's",
+       End(How::kSignalled, 11, ""),
+       Outcome::kError,
+       {"host error: the worker crashed: SIGSEGV before the plug-in was loaded"}},
   };
+  const host::isolation::Limits limits{2.5, 256u << 20};
   for (const Case& c : cases) {
     TestResult test;
-    host::validate::ReadTestOutcome(c.child, 2.5, test);
+    host::validate::ReadTestOutcome(c.end, limits, test);
     EXPECT_EQ(test.outcome, c.outcome) << c.what;
     std::vector<std::string> findings;
-    for (const auto& finding : test.findings) findings.push_back(finding.kind + ": " + finding.text);
+    for (const auto& finding : test.findings) {
+      findings.push_back(std::string(host::validate::FindingKindName(finding.kind)) + ": " + finding.text);
+    }
     EXPECT_EQ(findings, c.findings) << c.what;
   }
   TestResult described;
-  host::validate::ReadTestOutcome(
-      Child(End::kSignalled, 11, "qx-validate document D\nqx-validate region R\nqx-validate fault F\n"), 1, described);
+  host::validate::ReadTestOutcome(End(How::kSignalled, 11, "document D\nregion R\nfault F\n"), limits,
+                                  described);
   EXPECT_EQ(described.document + "|" + described.region + "|" + described.fault, "D|R|F");
+}
+
+// The plug-in's output is kept for the report, cut to an excerpt, and
+// counted in full.
+TEST(ValidatorTest, ThePluginsOutputIsKeptAsAnExcerptWithItsSize) {
+  WorkerEnd end = End(How::kExited, 0, kInCommand + kDone);
+  end.output = std::string(64 << 10, 'x');
+  end.outputBytes = 8u << 20;
+  end.error = "first\n" + std::string(64 << 10, 'y') + "\nlast\n";
+  end.errorBytes = end.error.size();
+  TestResult test;
+  host::validate::ReadTestOutcome(end, {10, 0}, test);
+  EXPECT_EQ(test.outcome, Outcome::kPass);
+  EXPECT_LT(test.output.size(), 8u << 10);
+  EXPECT_EQ(test.output.substr(0, 3), "xxx");
+  EXPECT_EQ(test.outputBytes, 8u << 20);
+  EXPECT_LT(test.errorOutput.size(), 8u << 10);
+  EXPECT_NE(test.errorOutput.find("last"),
+            std::string::npos);  // the end of standard error holds what went wrong
 }
 
 TEST(ValidatorTest, ReportsEscapeWhatTheTestsWrote) {
@@ -87,7 +187,7 @@ TEST(ValidatorTest, ReportsEscapeWhatTheTestsWrote) {
   TestResult test;
   test.name = "invoke.whole";
   test.outcome = Outcome::kFail;
-  test.findings.push_back({"contract", "a \"quoted\" \\ path & <tag>\nnext\x01"});
+  test.findings.push_back({host::validate::FindingKind::kContract, "a \"quoted\" \\ path & <tag>\nnext\x01"});
   test.errorOutput = "]]> & <";
   summary.tests.push_back(test);
 
@@ -96,7 +196,8 @@ TEST(ValidatorTest, ReportsEscapeWhatTheTestsWrote) {
   EXPECT_NE(json.str().find(R"("plugin": "lib\"odd\" <name>.so")"), std::string::npos) << json.str();
   EXPECT_NE(json.str().find(R"("text": "a \"quoted\" \\ path & <tag>\nnext\u0001")"), std::string::npos)
       << json.str();
-  EXPECT_NE(json.str().find(R"("total": {"tests": 1, "passed": 0, "failed": 1, "skipped": 0)"), std::string::npos);
+  EXPECT_NE(json.str().find(R"("total": {"tests": 1, "passed": 0, "failed": 1, "skipped": 0)"),
+            std::string::npos);
 
   std::ostringstream xml;
   host::validate::WriteJUnit(summary, xml);

@@ -1,0 +1,61 @@
+// The worker's side of supervision: the results file it reports in, one
+// line at a time, and what the supervisor needs to know about the plug-in
+// besides what the worker's own code reports: which of its entry points was
+// running, and whether an allocation failed.
+//
+// Lines are "WORD TEXT". The words the worker's code and the plug-in module
+// write for every kind of worker:
+//
+//   enter NAME    the module's code starts: "load", an entry point's name, "unload"
+//   leave NAME    and returns to the host
+//   memory        an allocation failed (the process ends right after)
+//   host-error TEXT   the worker could not do its work for a reason of the host's
+//   exit N        the worker is about to end with status N: everything it had to
+//                 do is done and reported
+//
+// Other words belong to the kind of work (a validator test, an invoke).
+#pragma once
+
+#include <string>
+
+namespace host::isolation {
+
+// A worker that cannot write its results says this on standard error and
+// ends with this status.
+inline constexpr const char* kChannelLost = "quavix-host: worker: cannot write its results file:";
+inline constexpr int kChannelLostStatus = 125;
+
+class WorkerChannel {
+ public:
+  // The channel this process was handed (kResultsVariable), which it then
+  // takes out of its environment so that processes the plug-in starts do
+  // not inherit it. Without one, lines go to standard output, for a worker
+  // started by hand. Throws HostError when the file cannot be opened.
+  static WorkerChannel& Open();
+  // Whether a supervisor started this process as its worker.
+  static bool Supervised();
+
+  // Writes one line straight to the file (no buffer: the process may end
+  // on the next instruction). Line ends in text become spaces. A line that
+  // cannot be written ends the process (kChannelLost).
+  void Line(const std::string& word, const std::string& text = "");
+
+  // One line for each line of text, all written at once.
+  void Lines(const std::string& word, const std::string& text);
+
+  // The worker's last line: it ends with status on return.
+  int Exit(int status);
+
+ private:
+  explicit WorkerChannel(int descriptor) : descriptor_(descriptor) {}
+  void Write(const std::string& lines);
+  int descriptor_;
+};
+
+// For a worker, before the plug-in is loaded: a crash leaves no core file
+// and, on Windows, opens no window; a failed allocation is reported as
+// "memory" on the channel and ends the process; the plug-in module reports
+// its entry points as "enter" and "leave".
+void PrepareWorker(WorkerChannel& channel);
+
+}  // namespace host::isolation

@@ -1,0 +1,65 @@
+#include "host/musicxml/ScoreNumbers.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
+
+namespace host::musicxml {
+namespace {
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The text with the spaces around it taken off.
+std::string_view Trimmed(const char* text) {
+  std::string_view view(text);
+  while (!view.empty() && IsSpace(view.front())) view.remove_prefix(1);
+  while (!view.empty() && IsSpace(view.back())) view.remove_suffix(1);
+  return view;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+NumberText WholeNumberIn(const pugi::xml_node& element, long long& value) {
+  const std::string_view text = Trimmed(element.child_value());
+  if (text.empty()) return NumberText::kNone;
+  std::size_t at = text.front() == '+' || text.front() == '-' ? 1 : 0;
+  if (at == text.size()) return NumberText::kMalformed;
+  for (std::size_t i = at; i < text.size(); ++i) {
+    if (!IsDigit(text[i])) return NumberText::kMalformed;
+  }
+  const std::string digits(text);
+  value = std::strtoll(digits.c_str(), nullptr, 10);  // held at LLONG_MIN or LLONG_MAX past them
+  return NumberText::kNumber;
+}
+
+NumberText DecimalIn(const pugi::xml_node& element, double& value) {
+  const std::string_view text = Trimmed(element.child_value());
+  if (text.empty()) return NumberText::kNone;
+  bool digits = false;
+  for (const char c : text) {
+    if (IsDigit(c)) {
+      digits = true;
+    } else if (std::string_view("+-.eE").find(c) == std::string_view::npos) {
+      return NumberText::kMalformed;
+    }
+  }
+  if (!digits) return NumberText::kMalformed;
+  const std::string number(text);
+  char* end = nullptr;
+  value = std::strtod(number.c_str(), &end);  // infinite when too large
+  return end == number.c_str() + number.size() ? NumberText::kNumber : NumberText::kMalformed;
+}
+
+std::string QuotedText(const pugi::xml_node& element) {
+  constexpr std::size_t kShown = 40;
+  const std::string_view text = Trimmed(element.child_value());
+  std::size_t shown = std::min(text.size(), kShown);
+  // Not in the middle of a character.
+  while (shown < text.size() && shown > 0 && (static_cast<unsigned char>(text[shown]) & 0xC0) == 0x80)
+    --shown;
+  return "\"" + std::string(text.substr(0, shown)) + (shown < text.size() ? "...\"" : "\"");
+}
+
+}  // namespace host::musicxml

@@ -1,0 +1,51 @@
+// What a piece of work costs, measured in a child process of its own: how
+// far its resident memory grew past the parent's at the fork, and the CPU
+// time it took. The child is killed when it runs past a time limit, so a
+// test that checks a bound cannot hang when the bound is broken. Bounds
+// checked against these should be generous: they tell work that follows
+// what a file holds from work that follows what it declares, orders of
+// magnitude apart.
+#pragma once
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+
+namespace qxtest {
+
+struct ChildCost {
+  bool succeeded = false;  // the work answered true, within the time limit
+  long memoryGrowthKb = 0;
+  double cpuSeconds = 0;
+};
+
+// The parent's resident memory now, in kB.
+inline long ResidentKb() {
+  long pages = 0, resident = 0;
+  std::ifstream("/proc/self/statm") >> pages >> resident;
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+inline ChildCost CostInChild(const std::function<bool()>& work, unsigned timeLimitSeconds) {
+  const long before = ResidentKb();
+  const pid_t child = fork();
+  if (child == 0) {
+    alarm(timeLimitSeconds);  // past the limit the child dies of SIGALRM
+    _exit(work() ? 0 : 1);
+  }
+  ChildCost cost;
+  int status = 0;
+  rusage usage{};
+  if (child < 0 || wait4(child, &status, 0, &usage) != child) return cost;
+  cost.succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  cost.memoryGrowthKb = usage.ru_maxrss - before;
+  cost.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                    static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  return cost;
+}
+
+}  // namespace qxtest
