@@ -13,6 +13,10 @@
 #include "host/isolation/WorkerChannel.h"
 #include "host/musicxml/MusicXmlReader.h"
 #include "host/plugin/PluginModule.h"
+#include "host/support/ExitStatus.h"
+#include "host/support/NumberOptions.h"
+#include "host/support/OutputFile.h"
+#include "host/support/SignalCleanup.h"
 
 #if defined(_WIN32)
 #include <process.h>
@@ -27,8 +31,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kExitUsage = 2;
-constexpr int kExitPlugin = 3;
+constexpr int kExitUsage = support::kExitFailure;
+constexpr int kExitPlugin = support::kExitPlugin;
 
 // Where the worker is told to write: the variables name the staged output
 // and report folder.
@@ -59,11 +63,12 @@ fs::path FolderPath(const std::string& folder) {
   return path;
 }
 
-// A hidden folder beside target, on the same file system, for the worker
-// to write target's replacement into under target's own name.
-fs::path StagingFolder(const fs::path& target, const char* what) {
+// A hidden folder in `folder`, for the worker to write an output into
+// under the output's own name: beside the place it replaces, on the same
+// file system, so that it is renamed there.
+fs::path StagingFolder(const fs::path& folder, const char* what) {
   const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count() % 1000000;
-  return target.parent_path() /
+  return folder /
          (".quavix-" + std::string(what) + "-" + std::to_string(QX_GETPID()) + "-" + std::to_string(stamp));
 }
 
@@ -109,30 +114,13 @@ int RunWorker(std::string& output, std::string& reportFolder, const std::functio
 }
 
 // Puts the staged output, and the staged report folder in place of an
-// earlier one, where they belong. False, leaving an earlier report as it
-// was, when it cannot.
-bool Commit(const fs::path& stagedOutput, const std::string& output, const fs::path& stagedReport,
-            const std::string& reportFolder, std::string& why) {
-  std::error_code error;
-  if (!reportFolder.empty()) {
-    const fs::path folder = FolderPath(reportFolder);
-    const fs::path earlier = stagedReport.parent_path() / "earlier";
-    const bool replacing = fs::exists(folder, error);
-    if (replacing) fs::rename(folder, earlier, error);
-    if (!error) fs::rename(stagedReport, folder, error);
-    if (error) {
-      std::error_code ignored;
-      if (replacing && !fs::exists(folder, ignored)) fs::rename(earlier, folder, ignored);
-      why = "cannot put the report in place at " + folder.string() + ": " + error.message();
-      return false;
-    }
-  }
-  fs::rename(stagedOutput, output, error);
-  if (error) {
-    why = "cannot put the output in place at " + output + ": " + error.message();
-    return false;
-  }
-  return true;
+// earlier one, where they belong: both, or neither (a support::FileError).
+void Commit(const fs::path& stagedOutput, const std::string& output, const fs::path& stagedReport,
+            const std::string& reportFolder) {
+  support::OutputSet outputs;
+  outputs.AdoptFile(output, stagedOutput);
+  if (!reportFolder.empty()) outputs.AdoptFolder(FolderPath(reportFolder).string(), stagedReport);
+  outputs.Commit();
 }
 
 int Supervise(const IsolationOptions& options, int argc, char** argv, const std::string& output,
@@ -144,11 +132,20 @@ int Supervise(const IsolationOptions& options, int argc, char** argv, const std:
   spec.arguments.assign(argv, argv + argc);
   spec.arguments[0] = spec.program;
   spec.limits = {options.timeoutSeconds, options.memoryLimitMiB << 20};
-  spec.output = {kMaxPluginOutput, stdout};
+  // With the score on standard output, what the plug-in prints goes to
+  // standard error, as the summary does.
+  const bool toStandardOutput = output == "-";
+  spec.output = {kMaxPluginOutput, toStandardOutput ? stderr : stdout};
   spec.error = {kMaxPluginOutput, stderr};
 
+  // Refused before anything runs when nothing may be written there; a
+  // place written through (standard output, a device, a FIFO) gets the
+  // worker's file from a staging folder among the temporary files.
+  const support::OutputTarget target = support::ResolveOutputFile(output);
+  const bool replaced = target.kind == support::OutputTarget::Kind::kReplace;
   const fs::path outputPath(output);
-  const fs::path outputStaging = StagingFolder(outputPath, "output");
+  const fs::path outputStaging =
+      StagingFolder(replaced ? target.path.parent_path() : fs::temp_directory_path(), "output");
   const fs::path stagedOutput = outputStaging / outputPath.filename();
   fs::path reportStaging, stagedReport;
   std::error_code error;
@@ -161,9 +158,19 @@ int Supervise(const IsolationOptions& options, int argc, char** argv, const std:
   // The worker's results go beside its output: invoke needs no folder for
   // temporary files, and makes and removes one folder fewer.
   isolation::Supervisor supervisor(outputStaging.string());
+  // The supervisor removes the staging folders when it goes, and when a
+  // signal comes while the worker runs; before and after that, the
+  // signal handler does (and forgets them before the supervisor goes).
+  struct Forget {
+    std::vector<fs::path> folders;
+    ~Forget() {
+      for (const fs::path& folder : folders) support::DontRemoveTreeOnSignal(folder);
+    }
+  } forget{{outputStaging}};
+  support::RemoveOnSignal(outputStaging);
   if (!reportFolder.empty()) {
     const fs::path folder = FolderPath(reportFolder);
-    reportStaging = StagingFolder(folder, "report");
+    reportStaging = StagingFolder(folder.parent_path(), "report");
     stagedReport = reportStaging / folder.filename();
     supervisor.RemoveWhenDone(reportStaging.string());
     if (!fs::create_directory(reportStaging, error)) {
@@ -171,11 +178,14 @@ int Supervise(const IsolationOptions& options, int argc, char** argv, const std:
                 << '\n';
       return kExitUsage;
     }
+    forget.folders.push_back(reportStaging);
+    support::RemoveOnSignal(reportStaging);
   }
   spec.environment = {{kStagedOutputVariable, stagedOutput.string()},
                       {kStagedReportVariable, stagedReport.string()}};
 
   const isolation::WorkerEnd end = supervisor.Run(spec);
+  for (const fs::path& folder : forget.folders) support::RemoveTreeOnSignal(folder);
   const isolation::Verdict verdict = isolation::Judge(end, spec.limits);
   for (const auto& [bytes, stream] :
        {std::pair{end.outputBytes, "standard output"}, {end.errorBytes, "standard error"}}) {
@@ -203,29 +213,23 @@ int Supervise(const IsolationOptions& options, int argc, char** argv, const std:
     if (!message.empty()) std::cerr << "quavix-host: " << message << '\n';
     return verdict.exitStatus;
   }
-  std::string why;
-  if (!Commit(stagedOutput, output, stagedReport, reportFolder, why)) {
-    std::cerr << "quavix-host: " << why << '\n';
-    return kExitUsage;
-  }
+  Commit(stagedOutput, output, stagedReport, reportFolder);
   // The summary names the places the worker wrote to.
-  ReplaceAll(summary, stagedOutput.string(), output);
+  ReplaceAll(summary, stagedOutput.string(), toStandardOutput ? "standard output" : output);
   if (!reportFolder.empty()) ReplaceAll(summary, stagedReport.string(), FolderPath(reportFolder).string());
-  std::cout << summary << std::flush;
+  (toStandardOutput ? std::cerr : std::cout) << summary << std::flush;
   return 0;
 }
 
 }  // namespace
 
 void AddIsolationOptions(CLI::App& invoke, IsolationOptions& options) {
-  invoke
-      .add_option("--timeout", options.timeoutSeconds,
-                  "Time limit of the plug-in's run in seconds (default 60): reading, the command, writing")
-      ->check(CLI::Range(0.1, 86400.0));
-  invoke
-      .add_option("--memory-limit", options.memoryLimitMiB,
-                  "Memory limit of the process that runs the plug-in, in MiB (default 2048; 0: none)")
-      ->check(CLI::Range(std::uint64_t{0}, std::uint64_t{1} << 30));
+  support::AddDecimalOption(
+      invoke, "--timeout", options.timeoutSeconds, 0.1, 86400.0,
+      "Time limit of the plug-in's run in seconds (default 60): reading, the command, writing");
+  support::AddWholeNumberOption(
+      invoke, "--memory-limit", options.memoryLimitMiB, std::uint64_t{0}, std::uint64_t{1} << 30,
+      "Memory limit of the process that runs the plug-in, in MiB (default 2048; 0: none)");
 }
 
 int RunInvokeIsolated(const IsolationOptions& options, int argc, char** argv, std::string& output,

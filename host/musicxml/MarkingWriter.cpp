@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/support/Escape.h"
 #include "host/support/Utf8.h"
 #include "interface/RecordTags.h"
 
@@ -449,7 +450,8 @@ void WriteExpressionTexts(const ImportedScore& score, Patcher& patcher, const st
       bool first = true;
       for (const pugi::xml_node& type : direction.children("direction-type")) {
         for (const pugi::xml_node& element : type.children(dynamics ? "dynamics" : "words")) {
-          SetContent(patcher, element, !first ? "" : dynamics ? "<" + text + "/>" : EscapeText(text));
+          SetContent(patcher, element,
+                     !first ? "" : dynamics ? "<" + text + "/>" : support::EscapeXmlText(text));
           first = false;
         }
       }

@@ -11,11 +11,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <sstream>
 #include <unordered_map>
+
+#include "host/support/FileError.h"
+#include "host/support/InputFile.h"
 
 namespace host::musicxml {
 namespace {
@@ -797,14 +799,12 @@ void ReadMusicXmlFile(const std::string& path, ImportedScore& score) {
     ReadMusicXml(ReadMxl(path).text, path, score);
     return;
   }
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) Fail(path, "cannot open the file");
-  // Read in one piece: scores run to tens of megabytes.
-  const std::streamoff size = in.tellg();
-  std::string text(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
-  in.seekg(0);
-  if (size < 0 || !in.read(text.data(), static_cast<std::streamsize>(text.size())))
-    Fail(path, "cannot read the file");
+  std::string text;
+  try {
+    text = support::ReadInputFile(path);
+  } catch (const support::FileError& error) {
+    throw MusicXmlError(error.what());
+  }
   ReadMusicXml(std::move(text), path, score);
 }
 

@@ -9,8 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <regex>
 #include <stdexcept>
 
@@ -306,37 +304,6 @@ WrittenScore WriteChanges(const ImportedScore& score, const std::string& name) {
     written.recordChanges.push_back(std::move(change));
   written.text = patcher.Apply();
   return written;
-}
-
-std::filesystem::path TemporaryPathFor(const std::string& path) {
-  const std::filesystem::path target(path);
-  std::string name = ".";
-  name += target.filename().string();
-  name += ".partial";
-  return target.parent_path() / name;
-}
-
-void WriteFileAtomically(const std::string& path, const std::string& text) {
-  namespace fs = std::filesystem;
-  const fs::path target(path);
-  const fs::path temporary = TemporaryPathFor(path);
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) Fail(path, "cannot write the file");
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      fs::remove(temporary, ignored);
-      Fail(path, "cannot write the file");
-    }
-  }
-  std::error_code error;
-  fs::rename(temporary, target, error);
-  if (error) {
-    fs::remove(temporary, error);
-    Fail(path, "cannot write the file");
-  }
 }
 
 }  // namespace host::musicxml

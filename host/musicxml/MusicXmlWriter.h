@@ -5,7 +5,6 @@
 // octave, never its sounding pitch.
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -46,12 +45,5 @@ std::string Where(int measure, int staffId, int layer);
 // The file with the document's changes; throws MusicXmlError, naming `name`,
 // for a change MusicXML cannot hold or this writer cannot express.
 WrittenScore WriteChanges(const ImportedScore& score, const std::string& name);
-
-// Writes the file through a temporary file beside it, then renames it: the
-// path never holds a partial file. Throws MusicXmlError.
-void WriteFileAtomically(const std::string& path, const std::string& text);
-
-// Where a file is written before it is renamed to its path: beside it, hidden.
-std::filesystem::path TemporaryPathFor(const std::string& path);
 
 }  // namespace host::musicxml

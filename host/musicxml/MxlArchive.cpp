@@ -12,7 +12,9 @@
 #include <unordered_set>
 
 #include "host/musicxml/MusicXmlReader.h"
-#include "host/musicxml/MusicXmlWriter.h"
+#include "host/support/FileError.h"
+#include "host/support/InputFile.h"
+#include "host/support/OutputFile.h"
 
 namespace host::musicxml {
 namespace {
@@ -25,17 +27,38 @@ struct ArchiveCloser {
 };
 using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
 
-Archive Open(const std::string& path, int flags) {
-  int error = 0;
-  zip_t* archive = zip_open(path.c_str(), flags, &error);
+// An archive over bytes in memory (none: a new, empty one), opened with
+// zip_open's flags. The archive writes its changes back into the same
+// buffer when it is closed; `source` stays valid for reading them.
+Archive OpenBytes(const std::string* bytes, const std::string& path, int flags, zip_source_t*& source) {
+  zip_error_t details;
+  zip_error_init(&details);
+  source = zip_source_buffer_create(bytes != nullptr ? bytes->data() : nullptr,
+                                    bytes != nullptr ? bytes->size() : 0, 0, &details);
+  zip_t* archive = source != nullptr ? zip_open_from_source(source, flags, &details) : nullptr;
   if (archive == nullptr) {
-    zip_error_t details;
-    zip_error_init_with_code(&details, error);
     const std::string message = zip_error_strerror(&details);
     zip_error_fini(&details);
+    if (source != nullptr) zip_source_free(source);
     Fail(path, "not a readable compressed MusicXML archive: " + message);
   }
+  zip_error_fini(&details);
   return Archive(archive);
+}
+
+// An archive in memory, to read.
+Archive OpenBytes(const std::string& bytes, const std::string& path) {
+  zip_source_t* source = nullptr;
+  return OpenBytes(&bytes, path, ZIP_RDONLY, source);
+}
+
+// The file's bytes, through the host's one reader of input files.
+std::string ReadArchiveFile(const std::string& path) {
+  try {
+    return support::ReadInputFile(path);
+  } catch (const support::FileError& error) {
+    throw MusicXmlError(error.what());
+  }
 }
 
 std::string SizeText(std::size_t bytes) {
@@ -138,69 +161,68 @@ bool IsMxlPath(const std::string& path) {
 }
 
 MxlScore ReadMxl(const std::string& path, const MxlLimits& limits) {
-  if (!std::filesystem::is_regular_file(path)) Fail(path, "cannot open the file");
-  Archive archive = Open(path, ZIP_RDONLY);
-  return ReadScore(archive.get(), path, limits);
+  return ReadMxlBytes(ReadArchiveFile(path), path, limits);
 }
 
 MxlScore ReadMxlBytes(const std::string& bytes, const std::string& name, const MxlLimits& limits) {
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
-  zip_t* archive = source == nullptr ? nullptr : zip_open_from_source(source, ZIP_RDONLY, &error);
-  if (archive == nullptr) {
-    if (source != nullptr) zip_source_free(source);
-    const std::string message = zip_error_strerror(&error);
-    zip_error_fini(&error);
-    Fail(name, "not a readable compressed MusicXML archive: " + message);
+  const Archive archive = OpenBytes(bytes, name);
+  return ReadScore(archive.get(), name, limits);
+}
+
+std::string MxlBytes(const std::string& input, const std::string& text) {
+  const std::string name = "the compressed score";
+  std::string member = kDefaultMember;
+  std::string inputBytes;
+  zip_source_t* source = nullptr;
+  Archive archive;
+  if (IsMxlPath(input)) {
+    // Every member but the score is copied as it is.
+    inputBytes = ReadArchiveFile(input);
+    archive = OpenBytes(&inputBytes, input, 0, source);
+    member = ScoreMember(archive.get(), input, MxlLimits{});
+  } else {
+    archive = OpenBytes(nullptr, name, ZIP_TRUNCATE, source);
+    AddBuffer(archive.get(), name, "mimetype", "application/vnd.recordare.musicxml", true);
+    AddBuffer(
+        archive.get(), name, kContainer,
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<container>\n  <rootfiles>\n"
+        "    <rootfile full-path=\"" +
+            member +
+            "\" media-type=\"application/vnd.recordare.musicxml+xml\"/>\n  </rootfiles>\n</container>\n",
+        false);
   }
-  zip_error_fini(&error);
-  const Archive open(archive);
-  return ReadScore(archive, name, limits);
+  AddBuffer(archive.get(), name, member, text, false);
+  // The source outlives the archive: it holds what closing it wrote.
+  zip_source_keep(source);
+  struct SourceFree {
+    void operator()(zip_source_t* source) const { zip_source_free(source); }
+  };
+  const std::unique_ptr<zip_source_t, SourceFree> kept(source);
+  zip_t* raw = archive.release();
+  if (zip_close(raw) != 0) {
+    const std::string message = zip_strerror(raw);
+    zip_discard(raw);
+    Fail(name, "cannot write the archive: " + message);
+  }
+  std::string bytes;
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_source_stat(source, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0 ||
+      zip_source_open(source) != 0)
+    Fail(name, "cannot write the archive");
+  bytes.resize(static_cast<std::size_t>(stat.size));
+  const zip_int64_t read = zip_source_read(source, bytes.data(), bytes.size());
+  zip_source_close(source);
+  if (read < 0 || static_cast<zip_uint64_t>(read) != stat.size) Fail(name, "cannot write the archive");
+  return bytes;
 }
 
 void WriteMxl(const std::string& output, const std::string& input, const std::string& text) {
-  namespace fs = std::filesystem;
-  const fs::path target(output);
-  const fs::path temporary = TemporaryPathFor(output);
-  std::error_code ignored;
-  fs::remove(temporary, ignored);
+  const std::string bytes = MxlBytes(input, text);
   try {
-    std::string member = kDefaultMember;
-    Archive archive;
-    if (IsMxlPath(input)) {
-      // Every member but the score is copied as it is.
-      {
-        Archive source = Open(input, ZIP_RDONLY);
-        member = ScoreMember(source.get(), input, MxlLimits{});
-      }
-      fs::copy_file(input, temporary, fs::copy_options::overwrite_existing);
-      archive = Open(temporary.string(), 0);
-    } else {
-      archive = Open(temporary.string(), ZIP_CREATE | ZIP_TRUNCATE);
-      AddBuffer(archive.get(), output, "mimetype", "application/vnd.recordare.musicxml", true);
-      AddBuffer(
-          archive.get(), output, kContainer,
-          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<container>\n  <rootfiles>\n"
-          "    <rootfile full-path=\"" +
-              member +
-              "\" media-type=\"application/vnd.recordare.musicxml+xml\"/>\n  </rootfiles>\n</container>\n",
-          false);
-    }
-    AddBuffer(archive.get(), output, member, text, false);
-    zip_t* raw = archive.release();
-    if (zip_close(raw) != 0) {
-      const std::string message = zip_strerror(raw);
-      zip_discard(raw);
-      Fail(output, "cannot write the archive: " + message);
-    }
-    fs::rename(temporary, target);
-  } catch (const fs::filesystem_error& error) {
-    fs::remove(temporary, ignored);
-    Fail(output, std::string("cannot write the file: ") + error.what());
-  } catch (...) {
-    fs::remove(temporary, ignored);
-    throw;
+    support::WriteFileWhole(output, bytes);
+  } catch (const support::FileError& error) {
+    throw MusicXmlError(error.what());
   }
 }
 

@@ -32,10 +32,12 @@ MxlScore ReadMxl(const std::string& path, const MxlLimits& limits = {});
 // The same of an archive in memory; `name` stands for it in messages.
 MxlScore ReadMxlBytes(const std::string& bytes, const std::string& name, const MxlLimits& limits = {});
 
-// Writes `output` as an archive holding `text` as its score: a copy of
-// `input` (when it is an archive) with only the score member replaced, or
-// else a new archive. Through a temporary file and a rename; throws
-// MusicXmlError.
+// An archive holding `text` as its score: a copy of `input` (when it is an
+// archive) with only the score member replaced, or else a new archive.
+// Throws MusicXmlError.
+std::string MxlBytes(const std::string& input, const std::string& text);
+
+// Writes MxlBytes to `output`, whole or not at all. Throws MusicXmlError.
 void WriteMxl(const std::string& output, const std::string& input, const std::string& text);
 
 }  // namespace host::musicxml

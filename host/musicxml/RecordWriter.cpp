@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "host/support/Escape.h"
 #include "host/support/Utf8.h"
 #include "interface/MeasureRecords.h"
 
@@ -233,7 +234,7 @@ std::vector<std::string> WriteRecordChanges(const ImportedScore& score, const Ke
     if (!staff.partNameElement) Fail(name, "the command named a part that has no <part-name> element");
     if (!support::IsXmlText(now))
       Fail(name, "the command gave staff " + std::to_string(s + 1) + " a name that is not UTF-8 text");
-    patcher.SetText(staff.partNameElement, EscapeText(now));
+    patcher.SetText(staff.partNameElement, support::EscapeXmlText(now));
     changes.push_back("staff " + std::to_string(s + 1) + ": name \"" + staff.partName + "\" -> \"" + now +
                       "\"");
   }

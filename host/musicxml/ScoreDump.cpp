@@ -8,6 +8,7 @@
 #include "host/musicxml/MusicXmlWriter.h"
 #include "host/musicxml/PreferenceRecords.h"
 #include "host/musicxml/ScoreRecords.h"
+#include "host/support/Escape.h"
 #include "interface/MeasureRecords.h"
 #include "interface/RecordTags.h"
 #include "interface/ScoreElementRecords.h"
@@ -157,23 +158,6 @@ std::vector<Field> FieldsOf(const RecordStore& store, std::uint32_t tag, const R
   return {};
 }
 
-std::string JsonText(const std::string& text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
 std::vector<long> KeyFields(const RecordKey& key) {
   return {KeyUnsigned16(key, 0), KeyUnsigned16(key, 2), KeyUnsigned16(key, 4), KeyUnsigned16(key, 6)};
 }
@@ -244,21 +228,23 @@ void DumpJson(const ImportedScore& score, std::ostream& out) {
   bool firstRecord = true;
   for (const RecordStore::Record& record : doc.Records().All()) {
     const std::vector<long> key = KeyFields(record.key);
-    out << (firstRecord ? "\n" : ",\n") << "    {\"tag\": " << JsonText(TagName(record.tag)) << ", \"key\": ["
+    out << (firstRecord ? "\n" : ",\n") << "    {\"tag\": " << support::JsonString(TagName(record.tag))
+        << ", \"key\": ["
         << key[0] << ", " << key[1] << ", " << key[2] << ", " << key[3]
         << "], \"size\": " << record.body->size();
     firstRecord = false;
     for (const Field& field : FieldsOf(doc.Records(), record.tag, record.key, *record.body)) {
-      out << ", " << JsonText(field.name) << ": "
-          << (field.isText ? JsonText(field.text) : std::to_string(field.number));
+      out << ", " << support::JsonString(field.name) << ": "
+          << (field.isText ? support::JsonString(field.text) : std::to_string(field.number));
     }
     out << "}";
   }
   out << "\n  ],\n  \"notes\": [";
   for (std::size_t i = 0; i < score.skipped.size(); ++i) {
     const SkippedMarking& skipped = score.skipped[i];
-    out << (i == 0 ? "\n" : ",\n") << "    {\"skipped\": " << JsonText(skipped.what) << ", \"count\": " << skipped.count
-        << ", \"first at\": " << JsonText(skipped.firstAt) << "}";
+    out << (i == 0 ? "\n" : ",\n") << "    {\"skipped\": " << support::JsonString(skipped.what)
+        << ", \"count\": " << skipped.count
+        << ", \"first at\": " << support::JsonString(skipped.firstAt) << "}";
   }
   out << (score.skipped.empty() ? "]\n}\n" : "\n  ]\n}\n");
 }

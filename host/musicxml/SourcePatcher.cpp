@@ -180,19 +180,4 @@ std::string LeadingSpace(const std::string& source, const pugi::xml_node& elemen
   return text.substr(from);
 }
 
-std::string EscapeText(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    if (c == '&')
-      out += "&amp;";
-    else if (c == '<')
-      out += "&lt;";
-    else if (c == '>')
-      out += "&gt;";
-    else
-      out += c;
-  }
-  return out;
-}
-
 }  // namespace host::musicxml

@@ -78,7 +78,4 @@ class Patcher {
 // when the element does not begin a line.
 std::string LeadingSpace(const std::string& source, const pugi::xml_node& element);
 
-// Text as XML character data: &, < and > escaped.
-std::string EscapeText(const std::string& text);
-
 }  // namespace host::musicxml

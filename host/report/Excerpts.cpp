@@ -59,22 +59,30 @@ bool IsBlank(const char* text) {
 }
 
 // What an engraver needs of the copied elements: no comments or processing
-// instructions, no indentation, no colours but the report's own.
-void Prune(pugi::xml_node element) {
-  element.remove_attribute("color");
-  bool hasElements = false;
-  for (const pugi::xml_node& child : element.children())
-    hasElements = hasElements || child.type() == pugi::node_element;
-  for (pugi::xml_node child = element.first_child(); child;) {
-    const pugi::xml_node next = child.next_sibling();
-    const pugi::xml_node_type type = child.type();
-    if (type == pugi::node_comment || type == pugi::node_pi || type == pugi::node_declaration ||
-        type == pugi::node_doctype || (type == pugi::node_pcdata && hasElements && IsBlank(child.value()))) {
-      element.remove_child(child);
-    } else if (type == pugi::node_element) {
-      Prune(child);
+// instructions, no indentation, no colours but the report's own. Walks the
+// tree with a list of its own, not the call stack: a score may nest its
+// elements as deep as it likes.
+void Prune(pugi::xml_node top) {
+  std::vector<pugi::xml_node> pending{top};
+  while (!pending.empty()) {
+    pugi::xml_node element = pending.back();
+    pending.pop_back();
+    element.remove_attribute("color");
+    bool hasElements = false;
+    for (const pugi::xml_node& child : element.children())
+      hasElements = hasElements || child.type() == pugi::node_element;
+    for (pugi::xml_node child = element.first_child(); child;) {
+      const pugi::xml_node next = child.next_sibling();
+      const pugi::xml_node_type type = child.type();
+      if (type == pugi::node_comment || type == pugi::node_pi || type == pugi::node_declaration ||
+          type == pugi::node_doctype ||
+          (type == pugi::node_pcdata && hasElements && IsBlank(child.value()))) {
+        element.remove_child(child);
+      } else if (type == pugi::node_element) {
+        pending.push_back(child);
+      }
+      child = next;
     }
-    child = next;
   }
 }
 

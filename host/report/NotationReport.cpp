@@ -4,10 +4,9 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <numeric>
 #include <set>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -15,6 +14,11 @@
 #include "host/plugin/PluginModule.h"
 #include "host/report/ChangedNotes.h"
 #include "host/report/ReportPage.h"
+#include "host/support/Escape.h"
+#include "host/support/FileError.h"
+#include "host/support/InputFile.h"
+#include "host/support/NumberOptions.h"
+#include "host/support/OutputFile.h"
 #include "interface/HostTypes.h"
 
 namespace host::report {
@@ -49,11 +53,12 @@ fs::path ParentOf(const fs::path& path) {
 
 // Whether the page was written as a report: its head carries the mark.
 bool IsReportPage(const fs::path& page) {
-  std::ifstream in(page, std::ios::binary);
-  std::string head(4096, '\0');
-  in.read(head.data(), static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<std::size_t>(in.gcount()));
-  return head.find(kGeneratorMark) != std::string::npos;
+  try {
+    const std::string text = support::ReadInputFile(page.string());
+    return std::string_view(text).substr(0, 4096).find(kGeneratorMark) != std::string_view::npos;
+  } catch (const support::FileError&) {
+    return false;  // not a file at all
+  }
 }
 
 // A folder a report may be written to: none yet, an empty one, or one that
@@ -90,30 +95,19 @@ bool MayReplace(const fs::path& folder, std::string& why) {
   return true;
 }
 
-// A value as a shell would need it quoted to give it back.
-std::string ShellWord(const std::string& word) {
-  if (!word.empty() &&
-      word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_./:=,+@%") ==
-          std::string::npos)
-    return word;
-  std::string quoted = "'";
-  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
 std::string Given(const CLI::App& invoke, const std::string& name) {
   const CLI::Option* option = invoke.get_option_no_throw(name);
   return option != nullptr && option->count() > 0 ? option->results().back() : std::string();
 }
 
-// The command line as parsed, and the plug-in, files and region it names.
+// The command line as parsed, and the plug-in and files it names.
 void Describe(const CLI::App& invoke, ReportOptions& options) {
   options.commandLine = "quavix-host " + invoke.get_name();
   std::string positional;
   for (const CLI::Option* option : invoke.get_options()) {
     if (option->count() == 0 || option->get_name() == "--help") continue;
     if (!option->nonpositional()) {
-      for (const std::string& value : option->results()) positional += " " + ShellWord(value);
+      for (const std::string& value : option->results()) positional += " " + support::ShellQuote(value);
       continue;
     }
     const std::string name = option->get_name();
@@ -122,7 +116,7 @@ void Describe(const CLI::App& invoke, ReportOptions& options) {
       continue;
     }
     for (const std::string& value : option->results())
-      options.commandLine += " " + name + " " + ShellWord(value);
+      options.commandLine += " " + name + " " + support::ShellQuote(value);
   }
   options.commandLine += positional;
 
@@ -130,22 +124,6 @@ void Describe(const CLI::App& invoke, ReportOptions& options) {
   if (options.plugin.empty()) options.plugin = DefaultPluginPath();
   options.input = Given(invoke, "INPUT");
   options.output = Given(invoke, "-o");
-  options.quiet =
-      invoke.get_option_no_throw("--quiet") != nullptr && invoke.get_option("--quiet")->count() > 0;
-
-  const std::string measures = Given(invoke, "--measures");
-  const std::string staves = Given(invoke, "--staves");
-  const std::string start = Given(invoke, "--start-pos");
-  const std::string end = Given(invoke, "--end-pos");
-  const std::string hidden = Given(invoke, "--hidden-layers");
-  std::string region = measures.empty() ? "all measures" : "measures " + measures;
-  region += staves.empty() ? ", all staves" : ", staves " + staves;
-  const bool cutStart = !start.empty() && start != "0";
-  const bool cutEnd = !end.empty() && end != std::to_string(quavix::kEndOfMeasure);
-  if (cutStart) region += ", from position " + start + " of the first measure";
-  if (cutEnd) region += std::string(cutStart ? "" : ",") + " to position " + end + " of the last";
-  if (!hidden.empty()) region += "; layers " + hidden + " hidden";
-  options.region = region;
 }
 
 void Prepare(const CLI::App& invoke, ReportOptions& options) {
@@ -161,6 +139,13 @@ void Prepare(const CLI::App& invoke, ReportOptions& options) {
   if (!MayReplace(FolderPath(options.directory), why))
     throw CLI::ValidationError("--report", "cannot write the report to " + options.directory + ": " + why);
   Describe(invoke, options);
+  // The report replaces its folder whole.
+  if (!options.output.empty() && options.output != "-" &&
+      support::LiesWithin(options.output, FolderPath(options.directory))) {
+    throw CLI::ValidationError("--report", "the report folder " + options.directory +
+                                               " would hold the score " + options.output +
+                                               "; the report replaces its folder whole");
+  }
 }
 
 std::string FileName(const std::string& path) { return fs::path(path).filename().string(); }
@@ -203,47 +188,16 @@ std::string StaffLabel(const ImportedScore& score, int staffId) {
   return label + " (" + name + ")";
 }
 
-void WriteFile(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.close();
-  if (!out) Fail(path.string(), "cannot write the file");
-}
-
-// Writes the folder beside its place and renames it there, so that the
-// place holds the earlier report or the new one, never a part of either.
-void WriteFolder(const fs::path& folder, const std::string& page, const std::string& toolkit) {
+// Stages the folder with the page and the toolkit beside it; committed
+// with the score, the place holds the earlier report or the new one, never
+// a part of either.
+void StageFolder(const std::string& directory, const std::string& page, const std::string& toolkit,
+                 support::OutputSet& outputs) {
   std::string why;
-  if (!MayReplace(folder, why)) Fail(folder.string(), "cannot write the report: " + why);
-  const fs::path parent = ParentOf(folder);
-  const fs::path staging = parent / ("." + folder.filename().string() + ".partial");
-  const fs::path earlier = parent / ("." + folder.filename().string() + ".old");
-  std::error_code error;
-  fs::remove_all(staging, error);
-  try {
-    if (!fs::create_directory(staging, error))
-      Fail(staging.string(), "cannot make the folder: " + error.message());
-    WriteFile(staging / kPageFileName, page);
-    if (!fs::copy_file(toolkit, staging / kToolkitFileName, fs::copy_options::overwrite_existing, error))
-      Fail(toolkit, "cannot copy the engraver's toolkit into the report: " + error.message());
-    const bool replacing = fs::exists(folder);
-    if (replacing) {
-      fs::remove_all(earlier, error);
-      fs::rename(folder, earlier, error);
-      if (error) Fail(folder.string(), "cannot replace the earlier report: " + error.message());
-    }
-    fs::rename(staging, folder, error);
-    if (error) {
-      std::error_code ignored;
-      if (replacing) fs::rename(earlier, folder, ignored);
-      Fail(folder.string(), "cannot write the report: " + error.message());
-    }
-    if (replacing) fs::remove_all(earlier, error);
-  } catch (...) {
-    std::error_code ignored;
-    fs::remove_all(staging, ignored);
-    throw;
-  }
+  if (!MayReplace(FolderPath(directory), why)) Fail(directory, "cannot write the report: " + why);
+  support::StagedFolder& folder = outputs.AddFolder(FolderPath(directory).string());
+  folder.WriteFile(kPageFileName, page);
+  folder.WriteFile(kToolkitFileName, support::ReadInputFile(toolkit));
 }
 
 }  // namespace
@@ -261,26 +215,42 @@ void AddReportOptions(CLI::App& invoke, ReportOptions& options) {
                   "The engraver's toolkit file for the report (default: " +
                       (InstalledToolkit().empty() ? std::string("none") : InstalledToolkit()) + ")")
       ->needs(report);
-  invoke
-      .add_option("--max-excerpts", options.maxExcerpts,
-                  "Engrave at most this many excerpts in the report (default 200)")
-      ->check(CLI::NonNegativeNumber)
+  support::AddWholeNumberOption(invoke, "--max-excerpts", options.maxExcerpts, 0, INT32_MAX,
+                                "Engrave at most this many excerpts in the report (default 200)")
       ->needs(report);
   invoke.final_callback([&invoke, &options] {
     if (!options.directory.empty()) Prepare(invoke, options);
   });
 }
 
-void WriteReport(const ReportOptions& options, const ImportedScore& input, const WrittenScore& written) {
+std::string DescribeRegion(const EREGION& region, int measureCount, int staffCount,
+                           const std::vector<int>& hiddenLayers) {
+  const auto span = [](const char* many, const char* one, int first, int last, int count) {
+    if (first == 1 && last == count) return std::string("all ") + many;
+    if (first == last) return std::string(one) + " " + std::to_string(first);
+    return std::string(many) + " " + std::to_string(first) + "-" + std::to_string(last);
+  };
+  std::string text = span("measures", "measure", region.startMeasure, region.endMeasure, measureCount) +
+                     ", " + span("staves", "staff", region.startSlot, region.endSlot, staffCount);
+  const bool cutStart = region.startPosition > 0;
+  if (cutStart) text += ", from position " + std::to_string(region.startPosition) + " of the first measure";
+  if (region.endPosition != quavix::kEndOfMeasure) {
+    text += std::string(cutStart ? "" : ",") + " to position " + std::to_string(region.endPosition) +
+            " of the last";
+  }
+  if (!hiddenLayers.empty()) {
+    std::string layers;
+    for (const int layer : hiddenLayers) layers += (layers.empty() ? "" : ",") + std::to_string(layer);
+    text += std::string("; ") + (hiddenLayers.size() == 1 ? "layer " : "layers ") + layers + " hidden";
+  }
+  return text;
+}
+
+void StageReport(const ReportOptions& options, const ImportedScore& input, const WrittenScore& written,
+                 support::OutputSet& outputs) {
   if (options.directory.empty()) return;
   ImportedScore output;
   musicxml::ReadMusicXml(written.text, options.output.empty() ? "the written score" : options.output, output);
-  WriteReport(options, input, written, output);
-}
-
-void WriteReport(const ReportOptions& options, const ImportedScore& input, const WrittenScore& written,
-                 const ImportedScore& output) {
-  if (options.directory.empty()) return;
   const std::vector<MarkedChange> marks = MarkChanges(input, output, written.changes);
   ExcerptMaker before(input.xml), after(output.xml);
 
@@ -368,9 +338,12 @@ void WriteReport(const ReportOptions& options, const ImportedScore& input, const
       {"Excerpts", shown, false},
   };
 
-  const fs::path folder = FolderPath(options.directory);
-  WriteFolder(folder, RenderPage(content), options.toolkit.empty() ? InstalledToolkit() : options.toolkit);
-  if (!options.quiet) std::cout << "report written to " << (folder / kPageFileName).string() << '\n';
+  StageFolder(options.directory, RenderPage(content),
+              options.toolkit.empty() ? InstalledToolkit() : options.toolkit, outputs);
+}
+
+std::string ReportPagePath(const ReportOptions& options) {
+  return (FolderPath(options.directory) / kPageFileName).string();
 }
 
 }  // namespace host::report

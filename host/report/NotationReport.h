@@ -5,13 +5,19 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "host/musicxml/MusicXmlReader.h"
 #include "host/musicxml/MusicXmlWriter.h"
 #include "host/report/Excerpts.h"
+#include "interface/HostRecords.h"
 
 namespace CLI {
 class App;
+}
+
+namespace host::support {
+class OutputSet;
 }
 
 namespace host::report {
@@ -24,8 +30,9 @@ struct ReportOptions {
 
   // Filled in when the command line is parsed.
   std::string commandLine;
-  std::string plugin, input, output, region;
-  bool quiet = false;
+  std::string plugin, input, output;
+  // The region the command was given, as DescribeRegion says it.
+  std::string region;
 };
 
 // The toolkit file the build was configured with; empty when none.
@@ -37,16 +44,20 @@ std::string InstalledToolkit();
 // (a CLI::ValidationError).
 void AddReportOptions(CLI::App& invoke, ReportOptions& options);
 
-// Writes the report when one was asked for: the page and the toolkit file,
-// into a hidden folder beside the report folder that is then renamed to it;
-// an earlier report there is replaced. `output` is the written score as
-// read back. Throws musicxml::MusicXmlError, and leaves nothing, when the
-// report cannot be written.
-void WriteReport(const ReportOptions& options, const musicxml::ImportedScore& input,
-                 const musicxml::WrittenScore& written);
+// The region as the page states it: the measures, staves and positions
+// the command was actually given (defaults and all), and the hidden layers.
+std::string DescribeRegion(const EREGION& region, int measureCount, int staffCount,
+                           const std::vector<int>& hiddenLayers);
 
-// The same, for a written score already read back (for tests).
-void WriteReport(const ReportOptions& options, const musicxml::ImportedScore& input,
-                 const musicxml::WrittenScore& written, const musicxml::ImportedScore& output);
+// Stages the report, when one was asked for, among the command's outputs:
+// a folder with the page and the toolkit file, which replaces an earlier
+// report there whole when the outputs are committed, together with the
+// score. Throws musicxml::MusicXmlError or support::FileError when the
+// report cannot be made.
+void StageReport(const ReportOptions& options, const musicxml::ImportedScore& input,
+                 const musicxml::WrittenScore& written, support::OutputSet& outputs);
+
+// The report's page, for telling the user where it is.
+std::string ReportPagePath(const ReportOptions& options);
 
 }  // namespace host::report

@@ -1,11 +1,16 @@
 #include "host/report/ReportPage.h"
 
-#include <cstdio>
 #include <sstream>
+
+#include "host/support/Escape.h"
 
 namespace host::report {
 
 namespace {
+
+// Page text and attribute values alike.
+using support::EscapeXmlAttribute;
+using support::JavaScriptString;
 
 // Everything the page fetches is named here: scripts from its own folder,
 // WebAssembly compiled in place, styles and images inline. A request for
@@ -176,9 +181,9 @@ constexpr const char* kEngraveScript = R"js(
 )js";
 
 void Fact(std::ostringstream& out, const PageFact& fact) {
-  out << "<dt>" << EscapeHtml(fact.label) << "</dt><dd>";
+  out << "<dt>" << EscapeXmlAttribute(fact.label) << "</dt><dd>";
   if (fact.code) out << "<code>";
-  out << EscapeHtml(fact.value);
+  out << EscapeXmlAttribute(fact.value);
   if (fact.code) out << "</code>";
   out << "</dd>\n";
 }
@@ -189,92 +194,19 @@ std::string Plural(int count, const char* one, const char* many) {
 
 }  // namespace
 
-std::string EscapeHtml(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
-std::string JsString(const std::string& text) {
-  std::string out = "\"";
-  out.reserve(text.size() + text.size() / 16 + 2);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      // "</script>" and "<!--" must not appear in a script element.
-      case '<':
-        out += "\\u003C";
-        break;
-      case '>':
-        out += "\\u003E";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04X", c);
-          out += escaped;
-        } else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-                   (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
-                    static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
-          // U+2028 and U+2029 end lines in older JavaScript.
-          out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
-          i += 2;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
-
 std::string RenderPage(const PageContent& content) {
   std::ostringstream out;
   out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       << "<meta http-equiv=\"Content-Security-Policy\" content=\"" << kContentPolicy << "\">\n"
       << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
       << kGeneratorMark << "\n"
-      << "<title>" << EscapeHtml(content.title) << "</title>\n<style>" << kStyle << "</style>\n</head>\n"
+      << "<title>" << EscapeXmlAttribute(content.title) << "</title>\n<style>" << kStyle
+      << "</style>\n</head>\n"
       << "<body data-state=\"loading\" data-errors=\"0\" data-excerpts=\"" << content.excerpts.size()
       << "\">\n"
       << "<section id=\"errors\" hidden><h2>Errors</h2><ul></ul></section>\n"
       << "<script>" << kErrorScript << "</script>\n"
-      << "<header>\n<h1>" << EscapeHtml(content.title) << "</h1>\n<dl class=\"facts\">\n";
+      << "<header>\n<h1>" << EscapeXmlAttribute(content.title) << "</h1>\n<dl class=\"facts\">\n";
   for (const PageFact& fact : content.facts) Fact(out, fact);
   out << "</dl>\n</header>\n";
 
@@ -287,8 +219,9 @@ std::string RenderPage(const PageContent& content) {
   }
   for (const PageExcerpt& excerpt : content.excerpts) {
     const std::string id = std::to_string(excerpt.id);
-    out << "<article class=\"excerpt\" id=\"excerpt-" << id << "\">\n<h3>" << EscapeHtml(excerpt.title)
-        << " <small>(" << Plural(excerpt.changes, "changed entry", "changed entries") << ")</small></h3>\n";
+    out << "<article class=\"excerpt\" id=\"excerpt-" << id << "\">\n<h3>"
+        << EscapeXmlAttribute(excerpt.title) << " <small>("
+        << Plural(excerpt.changes, "changed entry", "changed entries") << ")</small></h3>\n";
     for (const char* side : {"before", "after"}) {
       out << "<div class=\"side " << side << "\"><h4>" << (side[0] == 'b' ? "Before" : "After") << "</h4>"
           << "<div class=\"engraving\" id=\"engraving-" << id << "-" << side << "\" data-excerpt=\"" << id
@@ -318,14 +251,14 @@ std::string RenderPage(const PageContent& content) {
       out << "<tr id=\"change-" << number << "\" data-excerpt=\"" << row.excerpt
           << "\"><td class=\"number\">";
       if (row.excerpt > 0) {
-        out << "<a href=\"" << link << "\">" << EscapeHtml(row.measure) << "</a>";
+        out << "<a href=\"" << link << "\">" << EscapeXmlAttribute(row.measure) << "</a>";
       } else {
-        out << EscapeHtml(row.measure);
+        out << EscapeXmlAttribute(row.measure);
       }
-      out << "</td><td>" << EscapeHtml(row.staff) << "</td><td class=\"number\">" << EscapeHtml(row.layer)
-          << "</td><td class=\"number\">" << EscapeHtml(row.position) << "</td><td class=\"before\">"
-          << EscapeHtml(row.before) << "</td><td>→</td><td class=\"after\">" << EscapeHtml(row.after)
-          << "</td><td>";
+      out << "</td><td>" << EscapeXmlAttribute(row.staff) << "</td><td class=\"number\">"
+          << EscapeXmlAttribute(row.layer) << "</td><td class=\"number\">" << EscapeXmlAttribute(row.position)
+          << "</td><td class=\"before\">" << EscapeXmlAttribute(row.before)
+          << "</td><td>→</td><td class=\"after\">" << EscapeXmlAttribute(row.after) << "</td><td>";
       if (row.excerpt > 0) {
         out << "<a href=\"" << link << "\">" << row.excerpt << "</a>";
       } else {
@@ -337,15 +270,16 @@ std::string RenderPage(const PageContent& content) {
   }
   if (!content.otherChanges.empty()) {
     out << "<h3>Other changes</h3>\n<ul>\n";
-    for (const std::string& line : content.otherChanges) out << "<li>" << EscapeHtml(line) << "</li>\n";
+    for (const std::string& line : content.otherChanges)
+      out << "<li>" << EscapeXmlAttribute(line) << "</li>\n";
     out << "</ul>\n";
   }
   out << "</section>\n";
 
   out << "<script>\nwindow.qxExcerpts = [\n";
   for (const PageExcerpt& excerpt : content.excerpts) {
-    out << "{id: " << excerpt.id << ",\nbefore: " << JsString(excerpt.before)
-        << ",\nafter: " << JsString(excerpt.after) << "},\n";
+    out << "{id: " << excerpt.id << ",\nbefore: " << JavaScriptString(excerpt.before)
+        << ",\nafter: " << JavaScriptString(excerpt.after) << "},\n";
   }
   out << "];\n</script>\n"
       << "<script src=\"" << kToolkitFileName << "\"></script>\n"

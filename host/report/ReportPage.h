@@ -50,10 +50,4 @@ struct PageContent {
 
 std::string RenderPage(const PageContent& content);
 
-// Text as HTML character data or an attribute value.
-std::string EscapeHtml(const std::string& text);
-// Text as a JavaScript string literal, quotes included, that can stand
-// inside a <script> element whatever it holds.
-std::string JsString(const std::string& text);
-
 }  // namespace host::report

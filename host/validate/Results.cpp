@@ -4,69 +4,19 @@
 #include <ostream>
 #include <string_view>
 
-#include "host/support/Utf8.h"
+#include "host/support/Escape.h"
 
 namespace host::validate {
 namespace {
+
+using support::EscapeXmlAttribute;
+using support::EscapeXmlText;
+using support::JsonString;
 
 std::string Seconds(double seconds) {
   char text[32];
   std::snprintf(text, sizeof text, "%.3f", seconds);
   return text;
-}
-
-std::string JsonString(const std::string& raw) {
-  const std::string text = CleanText(raw);
-  std::string json = "\"";
-  for (char c : text) {
-    switch (c) {
-      case '"':
-        json += "\\\"";
-        break;
-      case '\\':
-        json += "\\\\";
-        break;
-      case '\n':
-        json += "\\n";
-        break;
-      case '\r':
-        json += "\\r";
-        break;
-      case '\t':
-        json += "\\t";
-        break;
-      default:
-        json += c;
-    }
-  }
-  return json + '"';
-}
-
-std::string Xml(const std::string& raw) {
-  const std::string text = CleanText(raw);
-  std::string xml;
-  for (char c : text) {
-    switch (c) {
-      case '<':
-        xml += "&lt;";
-        break;
-      case '>':
-        xml += "&gt;";
-        break;
-      case '&':
-        xml += "&amp;";
-        break;
-      case '"':
-        xml += "&quot;";
-        break;
-      case '\'':
-        xml += "&apos;";
-        break;
-      default:
-        xml += c;
-    }
-  }
-  return xml;
 }
 
 std::string CommonDetails(const TestResult& test) {
@@ -116,28 +66,6 @@ bool FindingKindNamed(const std::string& name, FindingKind& kind) {
     }
   }
   return false;
-}
-
-std::string CleanText(const std::string& text) {
-  std::string clean;
-  clean.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      clean += (c >= 0x20 && c != 0x7F) || c == '\n' || c == '\t' ? static_cast<char>(c) : '?';
-      ++i;
-      continue;
-    }
-    const std::size_t length = support::Utf8SequenceLength(text, i);
-    if (length == 0 || !support::IsXmlText(std::string_view(text).substr(i, length))) {
-      clean += '?';
-      ++i;
-    } else {
-      clean.append(text, i, length);
-      i += length;
-    }
-  }
-  return clean;
 }
 
 int RunSummary::Count(TestResult::Outcome outcome) const {
@@ -235,20 +163,20 @@ void WriteJUnit(const RunSummary& summary, std::ostream& out) {
                              Seconds(summary.seconds) + "\"";
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"quavix-host validate\"" << counts
       << ">\n"
-      << "  <testsuite name=\"" << Xml(summary.plugin) << "\"" << counts << ">\n"
+      << "  <testsuite name=\"" << EscapeXmlAttribute(summary.plugin) << "\"" << counts << ">\n"
       << "    <properties>\n      <property name=\"level\" value=\"" << summary.level << "\"/>\n"
       << "      <property name=\"seed\" value=\"" << summary.seed << "\"/>\n"
       << "      <property name=\"runs\" value=\"" << summary.runs << "\"/>\n    </properties>\n";
   for (const TestResult& test : summary.tests) {
-    out << "    <testcase classname=\"level " << test.level << "\" name=\"" << Xml(test.name) << " (run "
-        << test.run << ", seed " << test.seed << ")\" time=\"" << Seconds(test.seconds) << "\"";
+    out << "    <testcase classname=\"level " << test.level << "\" name=\"" << EscapeXmlAttribute(test.name)
+        << " (run " << test.run << ", seed " << test.seed << ")\" time=\"" << Seconds(test.seconds) << "\"";
     if (test.outcome == TestResult::Outcome::kPass) {
       out << "/>\n";
       continue;
     }
     out << ">\n";
     if (test.outcome == TestResult::Outcome::kSkip) {
-      out << "      <skipped message=\"" << Xml(test.skipReason) << "\"/>\n";
+      out << "      <skipped message=\"" << EscapeXmlAttribute(test.skipReason) << "\"/>\n";
     } else {
       std::string message, body;
       for (const Finding& finding : test.findings) {
@@ -256,12 +184,14 @@ void WriteJUnit(const RunSummary& summary, std::ostream& out) {
         body += Line(finding) + "\n";
       }
       const char* element = test.outcome == TestResult::Outcome::kError ? "error" : "failure";
-      out << "      <" << element << " message=\"" << Xml(message) << "\" type=\""
-          << Xml(test.findings.empty() ? "finding" : FindingKindName(test.findings.front().kind)) << "\">"
-          << Xml(body + CommonDetails(test)) << "</" << element << ">\n";
-      if (!test.output.empty()) out << "      <system-out>" << Xml(test.output) << "</system-out>\n";
+      out << "      <" << element << " message=\"" << EscapeXmlAttribute(message) << "\" type=\""
+          << EscapeXmlAttribute(test.findings.empty() ? "finding"
+                                                      : FindingKindName(test.findings.front().kind))
+          << "\">" << EscapeXmlText(body + CommonDetails(test)) << "</" << element << ">\n";
+      if (!test.output.empty())
+        out << "      <system-out>" << EscapeXmlText(test.output) << "</system-out>\n";
       if (!test.errorOutput.empty())
-        out << "      <system-err>" << Xml(test.errorOutput) << "</system-err>\n";
+        out << "      <system-err>" << EscapeXmlText(test.errorOutput) << "</system-err>\n";
     }
     out << "    </testcase>\n";
   }

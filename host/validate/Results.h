@@ -80,8 +80,4 @@ void WriteTotalLine(const RunSummary& summary, std::ostream& out);
 void WriteJson(const RunSummary& summary, std::ostream& out);
 void WriteJUnit(const RunSummary& summary, std::ostream& out);
 
-// Text as JSON or XML may carry it: invalid UTF-8 and control characters
-// (but tabs and line ends) become '?'.
-std::string CleanText(const std::string& text);
-
 }  // namespace host::validate

@@ -4,12 +4,15 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
 #include <sstream>
 #include <string_view>
 
 #include "host/isolation/Verdict.h"
+#include "host/support/Escape.h"
+#include "host/support/ExitStatus.h"
+#include "host/support/FileError.h"
+#include "host/support/OutputFile.h"
 #include "host/validate/PluginTest.h"
 
 #if defined(_WIN32)
@@ -57,10 +60,6 @@ std::uint64_t SeedFromClock() {
   const auto now = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
   // Small enough to read back exactly from any JSON reader.
   return (now ^ (now >> 29) ^ static_cast<std::uint64_t>(QX_GETPID()) * 0x9E3779B1u) % 2147483647u + 1;
-}
-
-std::string Quoted(const std::string& text) {
-  return text.find_first_of(" \t'\"") == std::string::npos ? text : "'" + text + "'";
 }
 
 std::string Head(const std::string& text, std::size_t limit) {
@@ -147,34 +146,10 @@ void ReadTestOutcome(const isolation::WorkerEnd& end, const isolation::Limits& l
   } else {
     test.outcome = TestResult::Outcome::kPass;
   }
-  test.output = Head(CleanText(end.output), kMaxOutputExcerpt);
+  test.output = Head(end.output, kMaxOutputExcerpt);  // escaped as each report writes it
   test.errorOutput = Tail(end.error, kMaxOutputExcerpt);
   test.outputBytes = end.outputBytes;
   test.errorBytes = end.errorBytes;
-}
-
-bool WriteFileWhole(const std::string& path, const std::string& text) {
-  const std::filesystem::path target(path);
-  std::filesystem::path temporary = target;
-  temporary += ".partial-" + std::to_string(QX_GETPID());
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    if (!file) return false;
-    file << text;
-    file.close();
-    if (!file) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      return false;
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, target, error);
-  if (error) {
-    std::filesystem::remove(temporary, error);
-    return false;
-  }
-  return true;
 }
 
 int Validate(const Options& options, std::ostream& out, std::ostream& err) {
@@ -222,7 +197,7 @@ int Validate(const Options& options, std::ostream& out, std::ostream& err) {
       test.run = run;
       test.seed = seed;
       test.replay =
-          "quavix-host validate --plugin " + Quoted(options.pluginPath) + " --level " +
+          "quavix-host validate --plugin " + support::ShellQuote(options.pluginPath) + " --level " +
           std::to_string(info->level()) + " --seed " + std::to_string(seed) + " --runs 1" +
           (options.timeout != Options{}.timeout ? " --timeout " + FormatSeconds(options.timeout) : "");
       if (!loads || hostTrouble) {
@@ -270,17 +245,19 @@ int Validate(const Options& options, std::ostream& out, std::ostream& err) {
   if (!options.junitPath.empty()) {
     std::ostringstream junit;
     WriteJUnit(summary, junit);
-    if (!WriteFileWhole(options.junitPath, junit.str())) {
-      err << "quavix-host: cannot write the JUnit report " << options.junitPath << '\n';
-      return 2;
+    try {
+      support::WriteFileWhole(options.junitPath, junit.str());
+    } catch (const support::FileError& error) {
+      err << "quavix-host: cannot write the JUnit report: " << error.what() << '\n';
+      return support::kExitFailure;
     }
   }
   if (hostTrouble) {
     err << "quavix-host: validate stopped: the host's own trouble, not the plug-in's (see the host error "
            "above)\n";
-    return 2;
+    return support::kExitFailure;
   }
-  return summary.Count(TestResult::Outcome::kFail) > 0 ? 1 : 0;
+  return summary.Count(TestResult::Outcome::kFail) > 0 ? support::kExitTestFailed : support::kExitSuccess;
 }
 
 }  // namespace host::validate

@@ -27,18 +27,15 @@ struct Options {
   std::string program;                  // the program that runs a test: this one
 };
 
-// Runs the tests and reports them; the process exit status: 0 when every
-// test passed or was skipped, 1 when one failed, 2 when the report could
-// not be written or the host's own trouble stopped the run. Throws
-// isolation::HostError when no test can run at all.
+// Runs the tests and reports them; the process exit status: kExitSuccess
+// when every test passed or was skipped, kExitTestFailed when one failed,
+// kExitFailure when the report could not be written or the host's own
+// trouble stopped the run. Throws isolation::HostError when no test can
+// run at all.
 int Validate(const Options& options, std::ostream& out, std::ostream& err);
 
 // Reads what a test process reported (PluginTest.h) and the way it ended
 // into the test's result.
 void ReadTestOutcome(const isolation::WorkerEnd& end, const isolation::Limits& limits, TestResult& test);
-
-// Writes the file whole or not at all: a temporary file beside it, renamed.
-// False, leaving nothing behind, when it cannot.
-bool WriteFileWhole(const std::string& path, const std::string& text);
 
 }  // namespace host::validate

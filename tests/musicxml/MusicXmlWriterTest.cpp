@@ -270,22 +270,4 @@ TEST(MusicXmlWriterTest, KeyAndBarlineChangesOnEveryCorpusScoreReadBackAsTheReco
   }
 }
 
-TEST(MusicXmlWriterTest, FilesAreWrittenWholeOrNotAtAll) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "qx-writer-test";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  const std::string path = (dir / "out.musicxml").string();
-  host::musicxml::WriteFileAtomically(path, "first");
-  host::musicxml::WriteFileAtomically(path, "second");
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_EQ(text.str(), "second");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()),
-            1);
-  EXPECT_THROW(host::musicxml::WriteFileAtomically((dir / "missing" / "out.musicxml").string(), "x"),
-               MusicXmlError);
-  std::filesystem::remove_all(dir);
-}
-
 }  // namespace

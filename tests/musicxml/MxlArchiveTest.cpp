@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -79,7 +80,10 @@ TEST_F(MxlArchiveTest, ScoresAreReadFromArchivesAndWrittenBackWithTheOtherMember
   EXPECT_EQ(Member(Path("out.mxl"), "META-INF/notes.txt"), notes);
   EXPECT_EQ(Member(Path("out.mxl"), "META-INF/container.xml"),
             Member(Path("in.mxl"), "META-INF/container.xml"));
-  EXPECT_FALSE(fs::exists(Path(".out.mxl.partial")));
+  std::set<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir))
+    names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"in.mxl", "out.mxl"}));  // nothing left beside them
 }
 
 // A score member in UTF-16, as some programs write it: read, and written

@@ -354,4 +354,35 @@ TEST(ExcerptMakerTest, LaterExcerptsOpenWithTheAttributesOfTheirOwnStart) {
   EXPECT_EQ(later, fresh.Make({3, 3}, {}, "#000000"));
 }
 
+// A score may nest elements as deep as it likes: an excerpt of it is made
+// (and pruned of its comments and colours) all the way down, without
+// running out of stack.
+TEST(ExcerptMakerTest, ElementsNestedDeepAreCopiedWhole) {
+  constexpr int kDepth = 100000;
+  std::string nest;
+  for (int i = 0; i < kDepth; ++i) nest += "<x color=\"#FF0000\"><!-- c -->";
+  nest += "deep";
+  for (int i = 0; i < kDepth; ++i) nest += "</x>";
+  const ImportedScore score = Read(
+      "<score-partwise version=\"4.0\"><part-list><score-part id=\"P1\"/></part-list><part id=\"P1\">"
+      "<measure number=\"1\"><attributes><divisions>1</divisions></attributes>"
+      "<note><pitch><step>C</step><octave>4</octave></pitch><duration>1</duration></note>"
+      "<direction><direction-type><words>w</words></direction-type>" +
+      nest + "</direction></measure></part></score-partwise>");
+  ExcerptMaker maker(score.xml);
+  const std::string text = maker.Make({1, 1}, {}, "#000000");
+  pugi::xml_document excerpt;
+  ASSERT_TRUE(excerpt.load_string(text.c_str()));
+  int depth = 0;
+  pugi::xml_node x =
+      excerpt.child("score-partwise").child("part").child("measure").child("direction").child("x");
+  for (; x.child("x"); x = x.child("x")) {
+    ++depth;
+    ASSERT_FALSE(x.attribute("color"));
+  }
+  EXPECT_EQ(depth + 1, kDepth);
+  EXPECT_STREQ(x.child_value(), "deep");
+  EXPECT_EQ(text.find("<!--"), std::string::npos);
+}
+
 }  // namespace

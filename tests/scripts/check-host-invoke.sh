@@ -88,7 +88,7 @@ check '[ $rc -eq 2 ] && printf "%s" "$err" | grep -q -- "-o"' "invoke without -o
 printf 'kept\n' > "$work/existing.musicxml"
 "$host" invoke --plugin "$plugin" "$work/low.musicxml" -o "$work/existing.musicxml" 2>/dev/null
 check '[ "$(cat "$work/existing.musicxml")" = kept ]' "a failed invoke changed the existing output file"
-check '[ -z "$(ls -A "$work" | grep partial)" ]' "a temporary file was left"
+check '[ -z "$(ls -A "$work" | grep -e partial -e "^\.quavix-")" ]' "a temporary file was left"
 
 # A plug-in that asks before it keeps its changes: the box is written to
 # standard error, the answer is --answer's (no unless told otherwise), and a

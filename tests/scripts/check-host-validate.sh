@@ -18,7 +18,7 @@ for p in "${plugins[@]}"; do [ "$(dirname "$p")" = "$dir" ] || cp "$p" .; done
 drop2nds=$(basename "$1") raise_step=$(basename "$2") double_free=$(basename "$3") never_free=$(basename "$4")
 write_past=$(basename "$5") hidden_crash=$(basename "$6") hang=$(basename "$7") outside=$(basename "$8")
 work=$(mktemp -d)
-trap 'rm -rf "$work"; rm -f validate-report.xml validate-report.xml.partial-*' EXIT
+trap 'rm -rf "$work"; rm -f validate-report.xml' EXIT
 # A test process under Wine takes longer to start.
 limit=2
 [ -n "$emulator" ] && limit=5
@@ -72,6 +72,7 @@ assert all(\"still lent\" in f[\"text\"] for t in failed for f in t[\"findings\"
 assert all(t[\"document\"] and t[\"region\"] and t[\"replay\"] for t in failed), failed
 "' "--json: exit $rc, not the report expected: $(printf '%s' "$out" | head -5)"
 check 'xmllint --noout validate-report.xml && [ "$(grep -c "<failure " validate-report.xml)" -eq 2 ]' "--junit: not well-formed or not 2 failures"
+check '[ -z "$(ls -A | grep "^\.quavix-")" ]' "--junit: a temporary was left: $(ls -A | grep '^\.quavix-')"
 
 # Bad usage: a message and exit 2; a missing module: exit 3; no report left.
 expect_usage() {  # CODE MESSAGE ARGS...

@@ -181,20 +181,6 @@ TEST(ValidatorTest, ThePluginsOutputIsKeptAsAnExcerptWithItsSize) {
             std::string::npos);  // the end of standard error holds what went wrong
 }
 
-TEST(ValidatorTest, TextForTheReportsKeepsValidUtf8Only) {
-  struct Case {
-    std::string raw, clean;
-  };
-  const Case cases[] = {
-      {"plain, with\ttab and\nline", "plain, with\ttab and\nline"},
-      {"caf\xC3\xA9 \xE2\x99\xAF", "caf\xC3\xA9 \xE2\x99\xAF"},        // é and ♯ stay
-      {"bell\x07 escape\x1B cr\r del\x7F", "bell? escape? cr? del?"},  // controls go
-      {"cut \xC3", "cut ?"},                                           // a sequence cut short
-      {"overlong \xC0\xAF, surrogate \xED\xA0\x80", "overlong ??, surrogate ???"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(host::validate::CleanText(c.raw), c.clean) << c.raw;
-}
-
 TEST(ValidatorTest, ReportsEscapeWhatTheTestsWrote) {
   host::validate::RunSummary summary;
   summary.plugin = "lib\"odd\" <name>.so";
@@ -208,7 +194,7 @@ TEST(ValidatorTest, ReportsEscapeWhatTheTestsWrote) {
   std::ostringstream json;
   host::validate::WriteJson(summary, json);
   EXPECT_NE(json.str().find(R"("plugin": "lib\"odd\" <name>.so")"), std::string::npos) << json.str();
-  EXPECT_NE(json.str().find(R"("text": "a \"quoted\" \\ path & <tag>\nnext?")"), std::string::npos)
+  EXPECT_NE(json.str().find(R"("text": "a \"quoted\" \\ path & <tag>\nnext\u0001")"), std::string::npos)
       << json.str();
   EXPECT_NE(json.str().find(R"("total": {"tests": 1, "passed": 0, "failed": 1, "skipped": 0)"),
             std::string::npos);
@@ -216,33 +202,14 @@ TEST(ValidatorTest, ReportsEscapeWhatTheTestsWrote) {
   std::ostringstream xml;
   host::validate::WriteJUnit(summary, xml);
   EXPECT_NE(xml.str().find("name=\"lib&quot;odd&quot; &lt;name&gt;.so\""), std::string::npos) << xml.str();
-  EXPECT_NE(xml.str().find("message=\"contract: a &quot;quoted&quot; \\ path &amp; &lt;tag&gt;\nnext?\""),
+  // In an attribute a line end is a reference (a parser would read a space),
+  // and a control character, which XML cannot hold, the replacement one.
+  EXPECT_NE(xml.str().find("message=\"contract: a &quot;quoted&quot; \\ path &amp; &lt;tag&gt;&#10;next"
+                           "\xEF\xBF\xBD\""),
             std::string::npos)
       << xml.str();
   EXPECT_NE(xml.str().find("<system-err>]]&gt; &amp; &lt;</system-err>"), std::string::npos) << xml.str();
   EXPECT_EQ(xml.str().find('\x01'), std::string::npos);
-}
-
-TEST(ValidatorTest, AReportFileIsWrittenWholeOrNotAtAll) {
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "quavix-validator-test";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  const std::string path = (folder / "report.xml").string();
-  {
-    std::ofstream old(path);
-    old << "old";
-  }
-  ASSERT_TRUE(host::validate::WriteFileWhole(path, "<new/>"));
-  {
-    std::ifstream written(path);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "<new/>");
-  }
-  EXPECT_FALSE(host::validate::WriteFileWhole((folder / "missing" / "report.xml").string(), "x"));
-  std::size_t files = 0;
-  for (const auto& item : std::filesystem::directory_iterator(folder))
-    files += item.is_regular_file() ? 1 : 0;
-  EXPECT_EQ(files, 1u);  // no temporary file left
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
