@@ -218,7 +218,7 @@ void EndChildren() {
   }
 }
 
-// NAME=VALUE entries for the worker: this process's own, with the spec's
+// NAME=VALUE entries for the worker: this process's own, with the WorkerSpec's
 // added or replacing those of the same name.
 std::vector<std::string> WorkerEnvironment(const WorkerSpec& spec) {
   std::vector<std::pair<std::string, std::string>> added = spec.environment;
