@@ -7,6 +7,7 @@
 #include "host/support/Utf8.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -723,6 +724,43 @@ int StavesOf(const std::string& name, const pugi::xml_node& part) {
   return staves;
 }
 
+// Where the text refers to U+0000 (`&#0;`, `&#x00;`), outside comments,
+// CDATA sections and processing instructions; npos when nowhere. The
+// parser stores such a reference as the end of its string, where a walk of
+// the tree cannot see it.
+std::size_t NulReference(std::string_view text) {
+  constexpr std::size_t npos = std::string_view::npos;
+  // The markup whose contents are not parsed for references, and its end.
+  const std::pair<std::string_view, std::string_view> skipped[] = {
+      {"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}};
+  for (std::size_t at = text.find_first_of("<&"); at != npos; at = text.find_first_of("<&", at)) {
+    bool skip = false;
+    for (const auto& [open, close] : skipped) {
+      if (text.substr(at, open.size()) != open) continue;
+      const std::size_t end = text.find(close, at + open.size());
+      if (end == npos) return npos;
+      at = end + close.size();
+      skip = true;
+      break;
+    }
+    if (skip) continue;
+    if (text.substr(at, 2) == "&#") {
+      std::size_t digits = at + 2;
+      const bool hex = digits < text.size() && text[digits] == 'x';
+      if (hex) ++digits;
+      std::size_t end = digits;
+      while (end < text.size() && (hex ? std::isxdigit(static_cast<unsigned char>(text[end])) != 0
+                                       : std::isdigit(static_cast<unsigned char>(text[end])) != 0))
+        ++end;
+      if (end > digits && end < text.size() && text[end] == ';' &&
+          text.substr(digits, end - digits).find_first_not_of('0') == npos)
+        return at;
+    }
+    ++at;
+  }
+  return npos;
+}
+
 // What the parser lets through but XML does not: one root element, with
 // nothing but comments, processing instructions and a document type
 // declaration around it (the XML declaration first), and no reference to a
@@ -767,6 +805,10 @@ void CheckWellFormed(const ImportedScore& score, const std::string& name) {
   // Only a character reference can put into the tree what the text, which
   // SourceEncoding checked, does not hold.
   if (score.text.find("&#") == std::string::npos) return;
+  if (const std::size_t at = NulReference(score.text); at != std::string_view::npos) {
+    Fail(name, "malformed XML at " + LineAndColumn(score.text, at) +
+                   ": a reference to a character XML does not allow");
+  }
   for (pugi::xml_node node = root; node;) {
     if (node.type() == pugi::node_pcdata && !support::IsXmlText(node.value()))
       malformed(node, 0, "a reference to a character XML does not allow");

@@ -300,6 +300,14 @@ TEST(SourceEncodingTest, FilesThatAreNotWhatTheySayOrNotWellFormedAreRefusedWith
       {"a reference to a control character in an attribute",
        "<score-partwise>\n <part-list a=\"&#1;\"/></score-partwise>",
        "malformed XML at line 2, column 2: a reference to a character XML does not allow"},
+      // The parser cuts its text at a NUL, where the tree cannot show it.
+      {"a reference to U+0000 in text",
+       "<score-partwise>\n<part-list><score-part id=\"P1\"><part-name>Vc&#0;.</part-name></score-part>"
+       "</part-list></score-partwise>",
+       "malformed XML at line 2, column 45: a reference to a character XML does not allow"},
+      {"a reference to U+0000 in an attribute",
+       "<score-partwise>\n <part-list a=\"&#x000;\"/></score-partwise>",
+       "malformed XML at line 2, column 16: a reference to a character XML does not allow"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -312,6 +320,18 @@ TEST(SourceEncodingTest, FilesThatAreNotWhatTheySayOrNotWellFormedAreRefusedWith
       EXPECT_EQ(message.substr(0, 14 + c.message.size()), "bad.musicxml: " + c.message) << message;
     }
   }
+}
+
+// Where references are not parsed, "&#0;" is only text.
+TEST(SourceEncodingTest, ANulReferenceInACommentOrCdataIsNoReference) {
+  ImportedScore read;
+  EXPECT_NO_THROW(ReadMusicXml(
+      "<?xml version=\"1.0\"?>\n<!-- &#0; --><score-partwise version=\"4.0\"><part-list><score-part "
+      "id=\"P1\">"
+      "<part-name><![CDATA[&#0;]]></part-name></score-part></part-list><part id=\"P1\"><measure><attributes>"
+      "<divisions>1</divisions></attributes><note><rest/><duration>4</duration></note></measure></part>"
+      "<?pi &#x0;?></score-partwise>",
+      "fine.musicxml", read));
 }
 
 TEST(SourceEncodingTest, LinesEndAtCrLfOrCrlfAndColumnsCountCharacters) {
