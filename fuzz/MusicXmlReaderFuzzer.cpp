@@ -58,7 +58,7 @@ ImportedScore Reread(const std::string& bytes) {
 // made all over.
 struct Writes {
   bool utf8 = false;                         // read as UTF-8
-  std::vector<qxtest::CellPitches> pitches;  // as read
+  std::vector<std::pair<qxtest::CellPlace, qxtest::CellPitches>> pitches;  // as read
   std::optional<std::string> entries, measures, voices;
 };
 
