@@ -57,7 +57,7 @@ ImportedScore Reread(const std::string& bytes) {
 // What one form of a score reads as and writes, with each kind of edit
 // made all over.
 struct Writes {
-  bool utf8 = false;                         // read as UTF-8
+  bool utf8 = false;                                                       // read as UTF-8
   std::vector<std::pair<qxtest::CellPlace, qxtest::CellPitches>> pitches;  // as read
   std::optional<std::string> entries, measures, voices;
 };

@@ -22,7 +22,8 @@ EXTGF2005a* Session::Lend(std::uint16_t loadParameter, int slot, int measure, in
   const int staffId = document_.StaffAtSlot(slot);
   if (!open_ || !document_.HasCell(staffId, measure, layer)) return nullptr;
   LentFrame frame(loadParameter, CellAddress{slot, staffId, measure, layer},
-                  document_.Entries(staffId, measure, layer), document_.Tuplets(staffId, measure, layer), lendOdd_);
+                  document_.Entries(staffId, measure, layer), document_.Tuplets(staffId, measure, layer),
+                  lendOdd_);
   EXTGF2005a* header = frame.header();
   lent_.emplace(header, Loan{std::move(frame), nextSequence_++});
   return header;
@@ -50,8 +51,8 @@ void Session::SyncLentTuplets(std::uint32_t entryNumber) {
 bool Session::Release(const EXTGF2005a* frame) { return lent_.erase(frame) != 0; }
 
 std::string DescribeFrame(const CellAddress& cell) {
-  return "frame of staff " + std::to_string(cell.staffId) + " (slot " + std::to_string(cell.slot) + "), measure " +
-         std::to_string(cell.measure) + ", " + LayerName(cell.layer);
+  return "frame of staff " + std::to_string(cell.staffId) + " (slot " + std::to_string(cell.slot) +
+         "), measure " + std::to_string(cell.measure) + ", " + LayerName(cell.layer);
 }
 
 void Session::AddViolation(std::string message) { violations_.push_back(std::move(message)); }
@@ -69,7 +70,9 @@ void Session::ReleaseAll(const char* when) {
   lent_.clear();
 }
 
-std::ostream& Session::MessageOutput() const { return messageOutput_ != nullptr ? *messageOutput_ : std::cerr; }
+std::ostream& Session::MessageOutput() const {
+  return messageOutput_ != nullptr ? *messageOutput_ : std::cerr;
+}
 
 void Session::StartEdit() { document_.BeginEdit(); }
 
@@ -98,13 +101,16 @@ void Session::CloseEdits(const char* when, bool putBack) {
   const int open = document_.EditDepth();
   if (open > 0) {
     AddViolation(std::to_string(open) + (open == 1 ? " host edit was" : " host edits were") + " still open " +
-                 when + (!putBack ? "" : open == 1 ? "; its changes were put back" : "; their changes were put back"));
+                 when +
+                 (!putBack    ? ""
+                  : open == 1 ? "; its changes were put back"
+                              : "; their changes were put back"));
     while (putBack && document_.CancelEdit()) {
     }
   }
   if (massEditDepth_ > 0) {
-    AddViolation(std::to_string(massEditDepth_) + (massEditDepth_ == 1 ? " mass edit was" : " mass edits were") +
-                 " still open " + when);
+    AddViolation(std::to_string(massEditDepth_) +
+                 (massEditDepth_ == 1 ? " mass edit was" : " mass edits were") + " still open " + when);
     massEditDepth_ = 0;
   }
 }

@@ -94,14 +94,15 @@ std::optional<Difference> FindDifference(const RecordStore& before, const Record
 
 // Refuses a change to records of the tag that MusicXML cannot hold.
 template <typename Same = std::equal_to<std::string>>
-void RefuseChanges(const ImportedScore& score, std::uint32_t tag, const char* what, const std::string& name,
-                   Same same = Same(), bool addedToo = true,
-                   const std::function<bool(const RecordKey&)>& watched = [](const RecordKey&) { return true; }) {
+void RefuseChanges(
+    const ImportedScore& score, std::uint32_t tag, const char* what, const std::string& name,
+    Same same = Same(), bool addedToo = true,
+    const std::function<bool(const RecordKey&)>& watched = [](const RecordKey&) { return true; }) {
   const std::optional<Difference> difference =
       FindDifference(score.recordsAsRead, score.document.Records(), tag, same, watched, addedToo);
   if (!difference) return;
-  Fail(name, std::string("the command ") + difference->how + " " + what + " (" + KeyText(tag, difference->key) +
-                 "), which cannot be written to MusicXML");
+  Fail(name, std::string("the command ") + difference->how + " " + what + " (" +
+                 KeyText(tag, difference->key) + "), which cannot be written to MusicXML");
 }
 
 bool SameTransposition(const std::string& before, const std::string& now) {
@@ -113,8 +114,8 @@ bool SameTransposition(const std::string& before, const std::string& now) {
 void RefuseUnwritableChanges(const ImportedScore& score, const std::string& name) {
   RefuseChanges(score, quavix::tag::kExpression, "an expression", name);
   RefuseChanges(score, quavix::tag::kTextExpressionDef, "an expression definition", name);
-  for (const std::uint32_t tag : {quavix::tag::kStaffList1, quavix::tag::kStaffList2, quavix::tag::kStaffList3,
-                                  quavix::tag::kStaffList4}) {
+  for (const std::uint32_t tag : {quavix::tag::kStaffList1, quavix::tag::kStaffList2,
+                                  quavix::tag::kStaffList3, quavix::tag::kStaffList4}) {
     RefuseChanges(score, tag, "a staff list", name);
   }
   RefuseChanges(score, quavix::tag::kMidiExpression, "a MIDI expression", name);
@@ -128,11 +129,12 @@ void RefuseUnwritableChanges(const ImportedScore& score, const std::string& name
                 std::equal_to<std::string>(), false);
   // The text blocks of the definitions as read.
   std::vector<std::uint16_t> blocks;
-  score.recordsAsRead.ForEach(quavix::tag::kTextExpressionDef, [&blocks](const RecordKey&, const std::string& body) {
-    EDTTextExpressionDef definition;
-    if (RecordFrom(&body, definition)) blocks.push_back(definition.textBlock);
-    return true;
-  });
+  score.recordsAsRead.ForEach(quavix::tag::kTextExpressionDef,
+                              [&blocks](const RecordKey&, const std::string& body) {
+                                EDTTextExpressionDef definition;
+                                if (RecordFrom(&body, definition)) blocks.push_back(definition.textBlock);
+                                return true;
+                              });
   std::sort(blocks.begin(), blocks.end());
   RefuseChanges(score, quavix::tag::kTextBlock, "the text block of an expression", name,
                 std::equal_to<std::string>(), false, [&blocks](const RecordKey& key) {
@@ -171,7 +173,8 @@ class ArticulationEditor {
   bool AnyGone(const EntryOrigin& origin) const {
     if (replaced_.empty()) return false;
     if (Gone(origin.first)) return true;
-    return std::any_of(origin.notes.begin(), origin.notes.end(), [this](const pugi::xml_node& n) { return Gone(n); });
+    return std::any_of(origin.notes.begin(), origin.notes.end(),
+                       [this](const pugi::xml_node& n) { return Gone(n); });
   }
 
   void Write(const EntryOrigin& origin, Mask wanted) {
@@ -285,11 +288,13 @@ class ArticulationEditor {
     for (const pugi::xml_node& child : note.children()) {
       if (child.type() != pugi::node_element) continue;
       const char* name = child.name();
-      if (std::strcmp(name, "lyric") != 0 && std::strcmp(name, "play") != 0 && std::strcmp(name, "listen") != 0)
+      if (std::strcmp(name, "lyric") != 0 && std::strcmp(name, "play") != 0 &&
+          std::strcmp(name, "listen") != 0)
         continue;
       pugi::xml_node before = child.previous_sibling();
       while (before && before.type() != pugi::node_element) before = before.previous_sibling();
-      patcher_.Insert(before ? SpanOf(patcher_.Source(), before).end : SpanOf(patcher_.Source(), child).begin, text);
+      patcher_.Insert(before ? SpanOf(patcher_.Source(), before).end : SpanOf(patcher_.Source(), child).begin,
+                      text);
       return;
     }
     Append(note, text);
@@ -372,9 +377,9 @@ void WriteArticulations(const ImportedScore& score, Patcher& patcher, const std:
   std::vector<Changed> changed;
   std::size_t b = 0, n = 0;
   while (b < before.size() || n < now.size()) {
-    const std::uint32_t entry = b == before.size()  ? now[n].entry
-                                : n == now.size()   ? before[b].entry
-                                                    : std::min(before[b].entry, now[n].entry);
+    const std::uint32_t entry = b == before.size() ? now[n].entry
+                                : n == now.size()  ? before[b].entry
+                                                   : std::min(before[b].entry, now[n].entry);
     const Mask was = b < before.size() && before[b].entry == entry ? before[b++].mask : 0;
     const Mask is = n < now.size() && now[n].entry == entry ? now[n++].mask : 0;
     const EntryOrigin* origin = score.OriginOf(entry);
@@ -398,9 +403,9 @@ void WriteArticulations(const ImportedScore& score, Patcher& patcher, const std:
   for (const Changed& change : changed) {
     const auto place = places.find(change.entry);
     const std::string where = place == places.end() ? "entry " + std::to_string(change.entry)
-                                                    : "measure " + std::to_string(place->second.first) + ", staff " +
-                                                          std::to_string(place->second.second) + ", entry " +
-                                                          std::to_string(change.entry);
+                                                    : "measure " + std::to_string(place->second.first) +
+                                                          ", staff " + std::to_string(place->second.second) +
+                                                          ", entry " + std::to_string(change.entry);
     changes.push_back(where + ": articulations " + KindNames(change.before) + " -> " + KindNames(change.now));
   }
 }
@@ -420,53 +425,59 @@ void SetContent(Patcher& patcher, const pugi::xml_node& element, const std::stri
     return;
   }
   const std::size_t endTag = source.rfind("</", SpanOf(source, element).end - 1);
-  if (source.compare(close + 1, endTag - close - 1, content) != 0) patcher.Replace({close + 1, endTag}, content);
+  if (source.compare(close + 1, endTag - close - 1, content) != 0)
+    patcher.Replace({close + 1, endTag}, content);
 }
 
 void WriteExpressionTexts(const ImportedScore& score, Patcher& patcher, const std::string& name,
                           std::vector<std::string>& changes) {
   const RecordStore& store = score.document.Records();
-  score.recordsAsRead.ForEach(quavix::tag::kExpressionText, [&](const RecordKey& key, const std::string& was) {
-    const std::uint16_t number = KeyUnsigned16(key, 0);
-    const std::string* body = store.Find(quavix::tag::kExpressionText, key);
-    if (body == nullptr) {
-      Fail(name, "the command removed the text of expression definition " + std::to_string(number) +
-                     ", which cannot be written to MusicXML");
-    }
-    if (*body == was || number < 1 || number > score.expressions.size()) return true;
-    const ExpressionOrigin& origin = score.expressions[number - 1u];
-    const std::string text = body->substr(0, body->find('\0'));
-    if (text == origin.text) return true;
-    const bool dynamics = origin.category == quavix::textexpressioncategory::kDynamics;
-    if (!support::IsXmlText(text)) {
-      Fail(name, "the command gave expression definition " + std::to_string(number) +
-                     " a text that is not UTF-8 text");
-    }
-    if (dynamics && !IsDynamicsMark(text)) {
-      Fail(name, "the command gave the dynamics of expression definition " + std::to_string(number) + " the text \"" +
-                     text + "\", which is no dynamics mark MusicXML has");
-    }
-    for (const pugi::xml_node& direction : origin.directions) {
-      bool first = true;
-      for (const pugi::xml_node& type : direction.children("direction-type")) {
-        for (const pugi::xml_node& element : type.children(dynamics ? "dynamics" : "words")) {
-          SetContent(patcher, element,
-                     !first ? "" : dynamics ? "<" + text + "/>" : support::EscapeXmlText(text));
-          first = false;
+  score.recordsAsRead.ForEach(
+      quavix::tag::kExpressionText, [&](const RecordKey& key, const std::string& was) {
+        const std::uint16_t number = KeyUnsigned16(key, 0);
+        const std::string* body = store.Find(quavix::tag::kExpressionText, key);
+        if (body == nullptr) {
+          Fail(name, "the command removed the text of expression definition " + std::to_string(number) +
+                         ", which cannot be written to MusicXML");
         }
-      }
-    }
-    changes.push_back("expression definition " + std::to_string(number) + ": text \"" + origin.text + "\" -> \"" +
-                      text + "\"" +
-                      (origin.directions.size() == 1 ? "" : " (" + std::to_string(origin.directions.size()) +
-                                                                " directions)"));
-    return true;
-  });
+        if (*body == was || number < 1 || number > score.expressions.size()) return true;
+        const ExpressionOrigin& origin = score.expressions[number - 1u];
+        const std::string text = body->substr(0, body->find('\0'));
+        if (text == origin.text) return true;
+        const bool dynamics = origin.category == quavix::textexpressioncategory::kDynamics;
+        if (!support::IsXmlText(text)) {
+          Fail(name, "the command gave expression definition " + std::to_string(number) +
+                         " a text that is not UTF-8 text");
+        }
+        if (dynamics && !IsDynamicsMark(text)) {
+          Fail(name, "the command gave the dynamics of expression definition " + std::to_string(number) +
+                         " the text \"" + text + "\", which is no dynamics mark MusicXML has");
+        }
+        for (const pugi::xml_node& direction : origin.directions) {
+          bool first = true;
+          for (const pugi::xml_node& type : direction.children("direction-type")) {
+            for (const pugi::xml_node& element : type.children(dynamics ? "dynamics" : "words")) {
+              SetContent(patcher, element,
+                         !first     ? ""
+                         : dynamics ? "<" + text + "/>"
+                                    : support::EscapeXmlText(text));
+              first = false;
+            }
+          }
+        }
+        changes.push_back("expression definition " + std::to_string(number) + ": text \"" + origin.text +
+                          "\" -> \"" + text + "\"" +
+                          (origin.directions.size() == 1
+                               ? ""
+                               : " (" + std::to_string(origin.directions.size()) + " directions)"));
+        return true;
+      });
 }
 
 }  // namespace
 
-std::vector<std::string> WriteMarkingChanges(const ImportedScore& score, Patcher& patcher, const std::string& name) {
+std::vector<std::string> WriteMarkingChanges(const ImportedScore& score, Patcher& patcher,
+                                             const std::string& name) {
   RefuseUnwritableChanges(score, name);
   std::vector<std::string> changes;
   WriteArticulations(score, patcher, name, changes);

@@ -48,12 +48,12 @@ inline constexpr int kEduPerQuarter = 1024;
 
 // Where an entry of the document came from.
 struct EntryOrigin {
-  Key key;                            // its pitches count from it: the key of its measure's record
+  Key key;                                  // its pitches count from it: the key of its measure's record
   int staffId = 0, measure = 0, layer = 0;  // the cell it was read into
   std::int32_t position = 0, duration = 0;  // as read
-  pugi::xml_node first;               // the <note> element that began it (a rest for a rest)
-  std::vector<pugi::xml_node> notes;  // the <note> elements of its notes; note ID n is notes[n - 1]
-  std::vector<WrittenPitch> pitches;  // their pitches as written
+  pugi::xml_node first;                     // the <note> element that began it (a rest for a rest)
+  std::vector<pugi::xml_node> notes;        // the <note> elements of its notes; note ID n is notes[n - 1]
+  std::vector<WrittenPitch> pitches;        // their pitches as written
 };
 
 struct ImportedScore {
@@ -61,9 +61,9 @@ struct ImportedScore {
   SourceEncoding encoding;  // the file's own encoding, and its bytes when it is another
   pugi::xml_document xml;   // parsed from the text, comments and whitespace kept
   Document document;
-  std::vector<EntryOrigin> origins;     // entry number n came from origins[n - 1]
-  std::vector<MeasureOrigin> measures;  // measure n from measures[n - 1]
-  std::vector<StaffOrigin> staves;      // staff n from staves[n - 1]
+  std::vector<EntryOrigin> origins;           // entry number n came from origins[n - 1]
+  std::vector<MeasureOrigin> measures;        // measure n from measures[n - 1]
+  std::vector<StaffOrigin> staves;            // staff n from staves[n - 1]
   std::vector<ExpressionOrigin> expressions;  // text expression definition n from expressions[n - 1]
   std::vector<SkippedMarking> skipped;        // markings the host has no record for
   // The voice each layer was read from, in every cell that holds entries of

@@ -64,7 +64,9 @@ std::string TextIn(const char (&field)[N]) {
 }
 
 // A raw text up to its NUL.
-std::string RawText(const std::string* body) { return body == nullptr ? std::string() : body->substr(0, body->find('\0')); }
+std::string RawText(const std::string* body) {
+  return body == nullptr ? std::string() : body->substr(0, body->find('\0'));
+}
 
 // The text of an expression definition: definition, text block, raw text
 // under the expression text tag.
@@ -74,7 +76,8 @@ std::string ExpressionText(const RecordStore& store, std::uint16_t number) {
   if (!RecordFrom(store.Find(quavix::tag::kTextExpressionDef, NumberedKey(number)), definition) ||
       !RecordFrom(store.Find(kTextBlockTag, NumberedKey(definition.textBlock)), block))
     return {};
-  return RawText(store.Find(quavix::tag::kExpressionText, NumberedKey(static_cast<std::uint16_t>(block.rawTextNumber))));
+  return RawText(
+      store.Find(quavix::tag::kExpressionText, NumberedKey(static_cast<std::uint16_t>(block.rawTextNumber))));
 }
 
 const char* CategoryName(std::uint16_t category) {
@@ -109,23 +112,25 @@ std::vector<Field> FieldsOf(const RecordStore& store, std::uint32_t tag, const R
     return {Number("from position", static_cast<std::int32_t>(KeyUnsigned32(key, 4))),
             Number("transposition", staff.transposition), Number("full name block", staff.fullNameBlock)};
   }
-  if (EDTPage page; tag == kPageTag && RecordFrom(&body, page)) return {Number("first system", page.firstSystem)};
+  if (EDTPage page; tag == kPageTag && RecordFrom(&body, page))
+    return {Number("first system", page.firstSystem)};
   if (EDTExpression expression; tag == quavix::tag::kExpression && RecordFrom(&body, expression)) {
     return {Number("definition", expression.textExpressionDef),
             Text("text", ExpressionText(store, expression.textExpressionDef)),
             Number("position", expression.positionHigh * 65536L + expression.positionLow),
-            Number("staff", expression.staff), Number("flags", expression.flags),
+            Number("staff", expression.staff),
+            Number("flags", expression.flags),
             Number("staff list", expression.staffList)};
   }
-  if (EDTTextExpressionDef definition; tag == quavix::tag::kTextExpressionDef && RecordFrom(&body, definition)) {
+  if (EDTTextExpressionDef definition;
+      tag == quavix::tag::kTextExpressionDef && RecordFrom(&body, definition)) {
     return {Number("text block", definition.textBlock), Text("category", CategoryName(definition.category)),
             Text("text", ExpressionText(store, KeyUnsigned16(key, 0)))};
   }
   if (tag == quavix::tag::kExpressionText) return {Text("text", RawText(&body))};
-  if (EDTStaffListElement element;
-      (tag == quavix::tag::kStaffList1 || tag == quavix::tag::kStaffList2 || tag == quavix::tag::kStaffList3 ||
-       tag == quavix::tag::kStaffList4) &&
-      RecordFrom(&body, element))
+  if (EDTStaffListElement element; (tag == quavix::tag::kStaffList1 || tag == quavix::tag::kStaffList2 ||
+                                    tag == quavix::tag::kStaffList3 || tag == quavix::tag::kStaffList4) &&
+                                   RecordFrom(&body, element))
     return {Number("staff", element.staff)};
   if (EDTMidiExpression midi; tag == quavix::tag::kMidiExpression && RecordFrom(&body, midi)) {
     const char* kind = midi.kind == quavix::midiexpressionkind::kTempo      ? "tempo (quarter notes a minute)"
@@ -134,7 +139,8 @@ std::vector<Field> FieldsOf(const RecordStore& store, std::uint32_t tag, const R
     return {Number("position", midi.position), Text("kind", kind), Number("value in hundredths", midi.value)};
   }
   if (EDTArticulation articulation; tag == quavix::tag::kArticulation && RecordFrom(&body, articulation)) {
-    return {Number("entry", static_cast<long>(KeyUnsigned32(key, 0))), Number("definition", articulation.definition),
+    return {Number("entry", static_cast<long>(KeyUnsigned32(key, 0))),
+            Number("definition", articulation.definition),
             Text("articulation", ArticulationName(articulation.definition))};
   }
   if (EDTArticulationDef definition; tag == quavix::tag::kArticulationDef && RecordFrom(&body, definition)) {
@@ -195,8 +201,8 @@ void DumpText(const ImportedScore& score, std::ostream& out) {
     out << '\n';
   }
   for (const SkippedMarking& skipped : score.skipped) {
-    out << "note: skipped " << skipped.what << ", " << skipped.count << (skipped.count == 1 ? " time" : " times")
-        << ", first at " << skipped.firstAt << '\n';
+    out << "note: skipped " << skipped.what << ", " << skipped.count
+        << (skipped.count == 1 ? " time" : " times") << ", first at " << skipped.firstAt << '\n';
   }
 }
 
@@ -229,8 +235,7 @@ void DumpJson(const ImportedScore& score, std::ostream& out) {
   for (const RecordStore::Record& record : doc.Records().All()) {
     const std::vector<long> key = KeyFields(record.key);
     out << (firstRecord ? "\n" : ",\n") << "    {\"tag\": " << support::JsonString(TagName(record.tag))
-        << ", \"key\": ["
-        << key[0] << ", " << key[1] << ", " << key[2] << ", " << key[3]
+        << ", \"key\": [" << key[0] << ", " << key[1] << ", " << key[2] << ", " << key[3]
         << "], \"size\": " << record.body->size();
     firstRecord = false;
     for (const Field& field : FieldsOf(doc.Records(), record.tag, record.key, *record.body)) {
@@ -243,8 +248,8 @@ void DumpJson(const ImportedScore& score, std::ostream& out) {
   for (std::size_t i = 0; i < score.skipped.size(); ++i) {
     const SkippedMarking& skipped = score.skipped[i];
     out << (i == 0 ? "\n" : ",\n") << "    {\"skipped\": " << support::JsonString(skipped.what)
-        << ", \"count\": " << skipped.count
-        << ", \"first at\": " << support::JsonString(skipped.firstAt) << "}";
+        << ", \"count\": " << skipped.count << ", \"first at\": " << support::JsonString(skipped.firstAt)
+        << "}";
   }
   out << (score.skipped.empty() ? "]\n}\n" : "\n  ]\n}\n");
 }

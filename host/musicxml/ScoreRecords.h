@@ -88,9 +88,9 @@ struct StaffOrigin {
   std::string partName;  // empty: none
   int diatonic = 0;      // the part's transposition, octave changes included
   int chromatic = 0;
-  pugi::xml_node partNameElement;  // <part-name>, or none
-  int number = 1;                  // the staff's number in its part, from 1
-  int partStaves = 1;              // how many staves the part has
+  pugi::xml_node partNameElement;      // <part-name>, or none
+  int number = 1;                      // the staff's number in its part, from 1
+  int partStaves = 1;                  // how many staves the part has
   std::vector<StaffSetting> settings;  // from measure 1, position 0 on, in score order
 };
 

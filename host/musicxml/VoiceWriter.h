@@ -82,7 +82,7 @@ class VoiceWriter {
   std::map<std::pair<int, std::string>, std::vector<std::pair<int, int>>> voiceLayers_;
   std::map<std::pair<int, int>, std::vector<std::string>> partMeasureVoices_;
   std::map<std::pair<int, int>, std::string> newVoices_;  // by (staff, layer)
-  std::map<int, int> lastVoiceNumber_;                   // by part: the highest numeric voice in use
+  std::map<int, int> lastVoiceNumber_;                    // by part: the highest numeric voice in use
 };
 
 }  // namespace host::musicxml

@@ -20,8 +20,8 @@ bool SameMusic(const EXENTRY& a, const EXENTRY& b) {
   if (a.noteCount != b.noteCount) return false;
   const int count = std::clamp(static_cast<int>(a.noteCount), 0, quavix::kMaxNotesPerEntry);
   for (int i = 0; i < count; ++i) {
-    if (a.notes[i].displacement != b.notes[i].displacement || a.notes[i].raiseLower != b.notes[i].raiseLower ||
-        a.notes[i].noteId != b.notes[i].noteId) {
+    if (a.notes[i].displacement != b.notes[i].displacement ||
+        a.notes[i].raiseLower != b.notes[i].raiseLower || a.notes[i].noteId != b.notes[i].noteId) {
       return false;
     }
   }
@@ -43,14 +43,14 @@ std::string Music(const EXENTRY& entry) {
 }
 
 std::string Describe(const EXENTRY& entry) {
-  return "entry " + std::to_string(entry.entryNumber) + " at position " + std::to_string(entry.position) + " (" +
-         Music(entry) + ", duration " + std::to_string(entry.duration) + ")";
+  return "entry " + std::to_string(entry.entryNumber) + " at position " + std::to_string(entry.position) +
+         " (" + Music(entry) + ", duration " + std::to_string(entry.duration) + ")";
 }
 
 }  // namespace
 
-std::vector<std::string> ChangesOutsideRegion(const Document& before, const Document& after, const EREGION& region,
-                                              std::size_t limit) {
+std::vector<std::string> ChangesOutsideRegion(const Document& before, const Document& after,
+                                              const EREGION& region, std::size_t limit) {
   std::vector<std::string> changes;
   std::size_t more = 0;
   const auto report = [&](std::string line) {

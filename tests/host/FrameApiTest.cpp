@@ -243,7 +243,8 @@ TEST_F(FrameApiTest, AWritePastTheLastRecordIsReportedAndTheSaveRefused) {
   EXPECT_EQ(document().SaveCount(kStaff, kMeasure, kLayer), 0);
   ASSERT_EQ(session().Violations().size(), 1u);
   EXPECT_EQ(session().Violations()[0],
-            "FX_SaveTGF: the module wrote past the last record of the frame of staff 1 (slot 2), measure 2, layer 2");
+            "FX_SaveTGF: the module wrote past the last record of the frame of staff 1 (slot 2), measure 2, "
+            "layer 2");
   EXPECT_EQ(api::SaveTGF(frame, kVersion), 1);  // the guard is laid again: the next write is seen anew
   EXPECT_EQ(api::FreeTGF(frame, kVersion), 1);
   EXPECT_EQ(session().Violations().size(), 1u);
@@ -259,7 +260,8 @@ TEST_F(FrameApiTest, AWritePastTheLastRecordIsReportedAndTheSaveRefused) {
   std::memset(kept->entries + kept->entryCount, 0, sizeof(EXENTRY));
   EXPECT_FALSE(session().EndRun());
   ASSERT_EQ(session().Violations().size(), 4u);
-  EXPECT_EQ(session().Violations()[2], "frame of staff 1 (slot 2), measure 2, layer 2: the module wrote past its last record");
+  EXPECT_EQ(session().Violations()[2],
+            "frame of staff 1 (slot 2), measure 2, layer 2: the module wrote past its last record");
 }
 
 // Packed records may sit at any address: lent at odd ones, a frame holds

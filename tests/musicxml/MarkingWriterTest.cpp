@@ -38,14 +38,16 @@ std::string OneMeasure(const std::string& content) {
 }
 
 std::string Note(const std::string& inside) {
-  return "    <note><pitch><step>C</step><octave>4</octave></pitch><duration>1</duration>" + inside + "</note>\n";
+  return "    <note><pitch><step>C</step><octave>4</octave></pitch><duration>1</duration>" + inside +
+         "</note>\n";
 }
 
 TEST(MarkingWriterTest, ArticulationsAddedAndRemovedRewriteOnlyTheirMarks) {
-  const std::string chordNote = "<note><chord/><pitch><step>E</step><octave>4</octave></pitch><duration>1</duration>";
+  const std::string chordNote =
+      "<note><chord/><pitch><step>E</step><octave>4</octave></pitch><duration>1</duration>";
   struct Case {
     std::string summary;
-    std::string before, after;  // the measure's notes
+    std::string before, after;       // the measure's notes
     std::vector<int> articulations;  // of the first entry, now
   };
   const Case cases[] = {
@@ -56,32 +58,47 @@ TEST(MarkingWriterTest, ArticulationsAddedAndRemovedRewriteOnlyTheirMarks) {
        {kStaccato}},
       {"added beside a slur: articulations and a fermata at the end of the notations",
        Note("<notations><slur type=\"start\"/></notations>"),
-       Note("<notations><slur type=\"start\"/><articulations><accent/></articulations><fermata/></notations>"),
+       Note(
+           "<notations><slur type=\"start\"/><articulations><accent/></articulations><fermata/></notations>"),
        {kAccent, kFermata}},
-      {"added to the marks there are", Note("<notations>\n      <articulations><accent/></articulations>\n    </notations>"),
-       Note("<notations>\n      <articulations><accent/><tenuto/></articulations>\n    </notations>"), {kTenuto, kAccent}},
-      {"into notations written empty", Note("<notations/>"),
-       Note("<notations><articulations><accent/></articulations></notations>"), {kAccent}},
+      {"added to the marks there are",
+       Note("<notations>\n      <articulations><accent/></articulations>\n    </notations>"),
+       Note("<notations>\n      <articulations><accent/><tenuto/></articulations>\n    </notations>"),
+       {kTenuto, kAccent}},
+      {"into notations written empty",
+       Note("<notations/>"),
+       Note("<notations><articulations><accent/></articulations></notations>"),
+       {kAccent}},
       {"the only one removed: what held it goes too",
        Note("<type>quarter</type>\n      <notations>\n        <articulations>\n          <accent/>\n"
             "        </articulations>\n      </notations>"),
-       Note("<type>quarter</type>"), {}},
-      {"one of two removed", Note("<notations><articulations><accent/><staccato/></articulations></notations>"),
-       Note("<notations><articulations><staccato/></articulations></notations>"), {kStaccato}},
+       Note("<type>quarter</type>"),
+       {}},
+      {"one of two removed",
+       Note("<notations><articulations><accent/><staccato/></articulations></notations>"),
+       Note("<notations><articulations><staccato/></articulations></notations>"),
+       {kStaccato}},
       {"one replaced by another: the articulations stay for the new one",
        Note("<notations><tied type=\"start\"/><articulations><accent/></articulations></notations>"),
-       Note("<notations><tied type=\"start\"/><articulations><staccato/></articulations></notations>"), {kStaccato}},
+       Note("<notations><tied type=\"start\"/><articulations><staccato/></articulations></notations>"),
+       {kStaccato}},
       {"removed from every note of a chord that carries it",
        Note("<notations><fermata/></notations>") + "    " + chordNote +
-           "<notations><fermata type=\"inverted\"/><articulations><tenuto/></articulations></notations></note>\n",
-       Note("") + "    " + chordNote + "<notations><articulations><tenuto/></articulations></notations></note>\n",
+           "<notations><fermata "
+           "type=\"inverted\"/><articulations><tenuto/></articulations></notations></note>\n",
+       Note("") + "    " + chordNote +
+           "<notations><articulations><tenuto/></articulations></notations></note>\n",
        {kTenuto}},
       {"a mark the host has no definition for stays",
        Note("<notations><articulations><other-articulation>x</other-articulation><accent/></articulations>"
             "</notations>"),
-       Note("<notations><articulations><other-articulation>x</other-articulation></articulations></notations>"), {}},
-      {"a fermata on a rest", "    <note><rest/><duration>1</duration></note>\n",
-       "    <note><rest/><duration>1</duration><notations><fermata/></notations></note>\n", {kFermata}},
+       Note("<notations><articulations><other-articulation>x</other-articulation></articulations></"
+            "notations>"),
+       {}},
+      {"a fermata on a rest",
+       "    <note><rest/><duration>1</duration></note>\n",
+       "    <note><rest/><duration>1</duration><notations><fermata/></notations></note>\n",
+       {kFermata}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.summary);
@@ -96,7 +113,8 @@ TEST(MarkingWriterTest, ArticulationsAddedAndRemovedRewriteOnlyTheirMarks) {
         << written.recordChanges[0];
     ImportedScore reread;
     ReadMusicXml(written.text, "out", reread);
-    std::vector<int> wanted = c.articulations, found = qxtest::ArticulationsOf(reread.document.Records(), entry);
+    std::vector<int> wanted = c.articulations,
+                     found = qxtest::ArticulationsOf(reread.document.Records(), entry);
     std::sort(wanted.begin(), wanted.end());
     std::sort(found.begin(), found.end());
     EXPECT_EQ(found, wanted);
@@ -106,7 +124,8 @@ TEST(MarkingWriterTest, ArticulationsAddedAndRemovedRewriteOnlyTheirMarks) {
 // Two directions share "cresc.", one written in two runs; a dynamics mark
 // made of a mark and other dynamics.
 const std::string kTexts = OneMeasure(
-    "    <direction><direction-type><words font-style=\"italic\">cresc.</words></direction-type></direction>\n" +
+    "    <direction><direction-type><words "
+    "font-style=\"italic\">cresc.</words></direction-type></direction>\n" +
     Note("") +
     "    <direction><direction-type><words>cre</words><words>sc.</words></direction-type></direction>\n"
     "    <direction><direction-type><dynamics>\n        <sf/><other-dynamics>z</other-dynamics>\n"
@@ -124,20 +143,23 @@ TEST(MarkingWriterTest, AChangedExpressionTextIsWrittenIntoEveryDirectionThatUse
   SetText(score, 1, "dim. & <rit>");
   SetText(score, 2, "ff");
   const host::musicxml::WrittenScore written = WriteChanges(score, "in");
-  EXPECT_EQ(written.text,
-            OneMeasure("    <direction><direction-type><words font-style=\"italic\">dim. &amp; &lt;rit&gt;</words>"
-                       "</direction-type></direction>\n" +
-                       Note("") +
-                       "    <direction><direction-type><words>dim. &amp; &lt;rit&gt;</words><words></words>"
-                       "</direction-type></direction>\n"
-                       "    <direction><direction-type><dynamics><ff/></dynamics></direction-type></direction>\n" +
-                       Note("")));
-  EXPECT_EQ(written.recordChanges,
-            (std::vector<std::string>{"expression definition 1: text \"cresc.\" -> \"dim. & <rit>\" (2 directions)",
-                                      "expression definition 2: text \"sfz\" -> \"ff\""}));
+  EXPECT_EQ(
+      written.text,
+      OneMeasure("    <direction><direction-type><words font-style=\"italic\">dim. &amp; &lt;rit&gt;</words>"
+                 "</direction-type></direction>\n" +
+                 Note("") +
+                 "    <direction><direction-type><words>dim. &amp; &lt;rit&gt;</words><words></words>"
+                 "</direction-type></direction>\n"
+                 "    <direction><direction-type><dynamics><ff/></dynamics></direction-type></direction>\n" +
+                 Note("")));
+  EXPECT_EQ(
+      written.recordChanges,
+      (std::vector<std::string>{"expression definition 1: text \"cresc.\" -> \"dim. & <rit>\" (2 directions)",
+                                "expression definition 2: text \"sfz\" -> \"ff\""}));
   ImportedScore reread;
   ReadMusicXml(written.text, "out", reread);
-  EXPECT_EQ(qxtest::ExpressionsOf(reread.document.Records(), 1), qxtest::ExpressionsOf(score.document.Records(), 1));
+  EXPECT_EQ(qxtest::ExpressionsOf(reread.document.Records(), 1),
+            qxtest::ExpressionsOf(score.document.Records(), 1));
 
   // Texts MusicXML cannot take there.
   struct Case {
@@ -166,7 +188,8 @@ const std::string kMarked =
     "<part id=\"P1\"><measure><attributes><divisions>1</divisions><staves>2</staves></attributes>"
     "<direction><direction-type><words>dolce</words></direction-type><sound tempo=\"60\"/></direction>"
     "<note><pitch><step>C</step><octave>4</octave></pitch><duration>1</duration>"
-    "<notations><articulations><accent/></articulations></notations></note></measure></part></score-partwise>\n";
+    "<notations><articulations><accent/></articulations></notations></note></measure></part></"
+    "score-partwise>\n";
 
 // Sets 16 bits of a stored record.
 void Set16(host::RecordStore& store, std::uint32_t tagValue, const host::RecordKey& key, std::size_t offset,
@@ -184,15 +207,20 @@ TEST(MarkingWriterTest, ChangesOfMarkingsMusicXmlCannotHoldAreClearErrors) {
     std::string message;  // empty: written, nothing changes
   };
   const Case cases[] = {
-      {[](Store& s) { s.Erase(tag::kExpression, NumberedKey(1)); }, "removed an expression (measure 1, incident 0)"},
-      {[](Store& s) { Set16(s, tag::kExpression, NumberedKey(1), 8, 2); }, "changed an expression (measure 1"},
-      {[](Store& s) { s.Put(tag::kExpression, NumberedKey(1, 1), *s.Find(tag::kExpression, NumberedKey(1))); },
+      {[](Store& s) { s.Erase(tag::kExpression, NumberedKey(1)); },
+       "removed an expression (measure 1, incident 0)"},
+      {[](Store& s) { Set16(s, tag::kExpression, NumberedKey(1), 8, 2); },
+       "changed an expression (measure 1"},
+      {[](Store& s) {
+         s.Put(tag::kExpression, NumberedKey(1, 1), *s.Find(tag::kExpression, NumberedKey(1)));
+       },
        "added an expression (measure 1, incident 1)"},
       {[](Store& s) { Set16(s, tag::kTextExpressionDef, NumberedKey(1), 2, 1); },
        "changed an expression definition (definition 1)"},
       {[](Store& s) { Set16(s, tag::kTextBlock, NumberedKey(1), 0, 9); },
        "changed the text block of an expression (text block 1)"},
-      {[](Store& s) { s.Erase(tag::kExpressionText, NumberedKey(1)); }, "removed the text of expression definition 1"},
+      {[](Store& s) { s.Erase(tag::kExpressionText, NumberedKey(1)); },
+       "removed the text of expression definition 1"},
       {[](Store& s) { Set16(s, tag::kStaffList1, NumberedKey(1, 1), 0, 5); },
        "changed a staff list (list 1, incident 1)"},
       {[](Store& s) { s.Put(tag::kStaffList2, NumberedKey(1), std::string(2, '\1')); },
@@ -215,7 +243,8 @@ TEST(MarkingWriterTest, ChangesOfMarkingsMusicXmlCannotHoldAreClearErrors) {
        "gave entry 1 articulation definition 40, which is none of the host's"},
       {[](Store& s) { s.Put(tag::kArticulation, host::EntryDetailKey(1, 0), "ab"); },
        "stored an articulation of entry 1 of 2 bytes, which is no articulation record"},
-      {[](Store& s) { qxtest::SetArticulations(s, 7, {kAccent}); }, "gave articulations to entry 7, which the score does not have"},
+      {[](Store& s) { qxtest::SetArticulations(s, 7, {kAccent}); },
+       "gave articulations to entry 7, which the score does not have"},
       // What MusicXML does not show is no error.
       {[](Store& s) { Set16(s, tag::kArticulation, host::EntryDetailKey(1, 0), 4, 0x1234); }, ""},
       {[](Store& s) { Set16(s, tag::kStaff, NumberedKey(1), 40, 0x1234); }, ""},
@@ -231,7 +260,8 @@ TEST(MarkingWriterTest, ChangesOfMarkingsMusicXmlCannotHoldAreClearErrors) {
       EXPECT_EQ(written.text, kMarked);
     } catch (const MusicXmlError& error) {
       EXPECT_FALSE(c.message.empty()) << error.what();
-      EXPECT_NE(std::string(error.what()).find("marked.musicxml: the command " + c.message), std::string::npos)
+      EXPECT_NE(std::string(error.what()).find("marked.musicxml: the command " + c.message),
+                std::string::npos)
           << error.what();
     }
   }
@@ -280,7 +310,8 @@ TEST(MarkingWriterTest, MarkingChangesOnEveryCorpusScoreReadBackAsTheRecords) {
       written = WriteChanges(score, "out");
     } catch (const MusicXmlError& error) {
       // Only a pitch beyond MusicXML's octaves may stop the writer here.
-      EXPECT_NE(std::string(error.what()).find("outside MusicXML's octaves"), std::string::npos) << error.what();
+      EXPECT_NE(std::string(error.what()).find("outside MusicXML's octaves"), std::string::npos)
+          << error.what();
       continue;
     }
     ++scores;
@@ -289,7 +320,8 @@ TEST(MarkingWriterTest, MarkingChangesOnEveryCorpusScoreReadBackAsTheRecords) {
     EXPECT_EQ(qxtest::PitchesOf(reread), qxtest::PitchesOf(score));
     EXPECT_EQ(AllArticulations(reread), AllArticulations(score));
     for (int m = 1; m <= score.document.MeasureCount(); ++m) {
-      EXPECT_EQ(qxtest::ExpressionsOf(reread.document.Records(), m), qxtest::ExpressionsOf(store, m)) << "measure " << m;
+      EXPECT_EQ(qxtest::ExpressionsOf(reread.document.Records(), m), qxtest::ExpressionsOf(store, m))
+          << "measure " << m;
     }
     qxtest::KeepForSchemaCheck(path, written.text);
   }
