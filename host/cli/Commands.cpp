@@ -27,6 +27,8 @@ constexpr Command kCommands[] = {
     {"invoke", "Not in this build: it reads no MusicXML", DefineWithoutMusicXml, RunWithoutMusicXml},
     {"dump", "Not in this build: it reads no MusicXML", DefineWithoutMusicXml, RunWithoutMusicXml},
 #endif
+    {"new-plugin", "Start a plug-in project: the module's source, its tests, CMake presets, a CI script",
+     DefineNewPlugin, RunNewPlugin},
     {"validate", "Test a plug-in: every entry point, on generated documents, with faults", DefineValidate,
      RunValidate},
     {"validate-test", "", DefineValidateTest, RunValidateTest},

@@ -47,6 +47,11 @@ struct DumpOptions {
   bool json = false;
 };
 
+struct NewPluginOptions {
+  std::string name;
+  std::string folder;  // empty: the name
+};
+
 struct ValidateOptions {
   validate::Options run;
 };
@@ -67,6 +72,7 @@ struct Options {
   MenuOptions menu;
   InvokeOptions invoke;
   DumpOptions dump;
+  NewPluginOptions newPlugin;
   ValidateOptions validate;
   ValidateTestOptions validateTest;
 };
@@ -93,6 +99,8 @@ void DefineInvoke(CLI::App& command, Options& options);
 support::ExitStatus RunInvoke(Options& options);
 void DefineDump(CLI::App& command, Options& options);
 support::ExitStatus RunDump(Options& options);
+void DefineNewPlugin(CLI::App& command, Options& options);
+support::ExitStatus RunNewPlugin(Options& options);
 void DefineValidate(CLI::App& command, Options& options);
 support::ExitStatus RunValidate(Options& options);
 void DefineValidateTest(CLI::App& command, Options& options);

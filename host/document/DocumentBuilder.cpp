@@ -1,6 +1,11 @@
 #include "host/document/DocumentBuilder.h"
 
+#include <cstring>
 #include <stdexcept>
+#include <string>
+
+#include "interface/MeasureRecords.h"
+#include "interface/RecordTags.h"
 
 namespace host {
 
@@ -56,8 +61,8 @@ DocumentBuilder& DocumentBuilder::Select(int startSlot, int startMeasure, int en
   return Select(MakeRegion(startSlot, startMeasure, endSlot, endMeasure, startPosition, endPosition));
 }
 
-DocumentBuilder& DocumentBuilder::Chord(int staffId, int measure, int layer, std::int32_t position,
-                                        const std::vector<Pitch>& notes, std::int32_t duration) {
+EXENTRY DocumentBuilder::ChordRecord(std::int32_t position, const std::vector<Pitch>& notes,
+                                     std::int32_t duration) {
   if (notes.empty() || notes.size() > static_cast<std::size_t>(quavix::kMaxNotesPerEntry)) {
     throw std::invalid_argument("a chord has 1 to 12 notes; use Rest for none");
   }
@@ -73,15 +78,49 @@ DocumentBuilder& DocumentBuilder::Chord(int staffId, int measure, int layer, std
   }
   entry.position = position;
   entry.duration = duration;
-  return Entry(staffId, measure, layer, entry);
+  return entry;
+}
+
+EXENTRY DocumentBuilder::RestRecord(std::int32_t position, std::int32_t duration) {
+  EXENTRY entry{};
+  entry.position = position;
+  entry.duration = duration;
+  return entry;
+}
+
+DocumentBuilder& DocumentBuilder::Chord(int staffId, int measure, int layer, std::int32_t position,
+                                        const std::vector<Pitch>& notes, std::int32_t duration) {
+  return Entry(staffId, measure, layer, ChordRecord(position, notes, duration));
 }
 
 DocumentBuilder& DocumentBuilder::Rest(int staffId, int measure, int layer, std::int32_t position,
                                        std::int32_t duration) {
-  EXENTRY entry{};
-  entry.position = position;
-  entry.duration = duration;
-  return Entry(staffId, measure, layer, entry);
+  return Entry(staffId, measure, layer, RestRecord(position, duration));
+}
+
+DocumentBuilder& DocumentBuilder::Key(int measure, const musicxml::Key& key) {
+  if (measure < 1 || measure > document_.MeasureCount()) {
+    throw std::out_of_range("a key for measure " + std::to_string(measure) + ", which the document lacks");
+  }
+  const RecordKey recordKey = NumberedKey(static_cast<std::uint16_t>(measure));
+  EDTMeasure record{};
+  if (const std::string* stored = document_.Records().Find(quavix::kMeasureTag, recordKey);
+      stored != nullptr && stored->size() >= sizeof record) {
+    std::memcpy(&record, stored->data(), sizeof record);
+  }
+  record.keySignature = static_cast<std::int16_t>(musicxml::KeyValue(key));
+  document_.Records().Put(quavix::kMeasureTag, recordKey,
+                          std::string(reinterpret_cast<const char*>(&record), sizeof record));
+  return *this;
+}
+
+DocumentBuilder& DocumentBuilder::Clefs(const musicxml::ClefTable& clefs) {
+  for (std::size_t index = 0; index < clefs.Clefs().size(); ++index) {
+    const EDTClefDef record = musicxml::ClefDefinition(clefs.Clefs()[index]);
+    document_.Records().Put(quavix::tag::kClefDef, NumberedKey(static_cast<std::uint16_t>(index)),
+                            std::string(reinterpret_cast<const char*>(&record), sizeof record));
+  }
+  return *this;
 }
 
 DocumentBuilder& DocumentBuilder::Entry(int staffId, int measure, int layer, const EXENTRY& entry) {

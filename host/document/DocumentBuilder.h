@@ -17,6 +17,7 @@
 
 #include "host/document/Document.h"
 #include "host/document/DocumentPreferences.h"
+#include "host/musicxml/PitchMapping.h"
 
 namespace host {
 
@@ -51,6 +52,13 @@ class DocumentBuilder {
   DocumentBuilder& Select(int startSlot, int startMeasure, int endSlot, int endMeasure,
                           std::int32_t startPosition = 0, std::int32_t endPosition = quavix::kEndOfMeasure);
 
+  // The key of one measure: its measure record, made when missing. Notes
+  // count their displacement from this key's tonic.
+  DocumentBuilder& Key(int measure, const musicxml::Key& key);
+  // The clef definition records of the table, by index. An entry names its
+  // clef by index (EXENTRY::clef).
+  DocumentBuilder& Clefs(const musicxml::ClefTable& clefs);
+
   // An entry with 1 to 12 notes, appended to the cell's frame. Its notes get
   // the IDs 1, 2, ... in order, with the low five bits of the ID in bits 16
   // to 20 of their flags, as the host keeps them; the entry gets a fresh
@@ -62,6 +70,12 @@ class DocumentBuilder {
   // Any record as given; an entry number of 0 is replaced by a fresh one.
   DocumentBuilder& Entry(int staffId, int measure, int layer, const EXENTRY& entry);
   DocumentBuilder& Tuplet(int staffId, int measure, int layer, const EXTUPLET& tuplet);
+
+  // The records Chord and Rest append, for a caller that sets more fields
+  // (clef, flags) before appending them with Entry.
+  static EXENTRY ChordRecord(std::int32_t position, const std::vector<Pitch>& notes,
+                             std::int32_t duration = kDefaultEntryDuration);
+  static EXENTRY RestRecord(std::int32_t position, std::int32_t duration = kDefaultEntryDuration);
 
   Document Build() const { return document_; }
 

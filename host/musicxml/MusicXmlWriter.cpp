@@ -252,13 +252,6 @@ class EntryWriter {
 
 }  // namespace
 
-std::string ScientificPitch(const WrittenPitch& pitch) {
-  std::string text(1, pitch.step);
-  for (int i = 0; i < pitch.alter; ++i) text += '#';
-  for (int i = 0; i > pitch.alter; --i) text += 'b';
-  return text + std::to_string(pitch.octave);
-}
-
 WrittenScore WriteChanges(const ImportedScore& score, const std::string& name) {
   const KeyPlan keys(score, name);
   const Document& doc = score.document;

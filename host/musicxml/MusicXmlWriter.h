@@ -31,8 +31,6 @@ struct WrittenScore {
   std::vector<std::string> recordChanges;  // barlines and names, a line each
 };
 
-// "C#4", "Bb3", "F##5".
-std::string ScientificPitch(const WrittenPitch& pitch);
 // MusicXML's octaves.
 inline constexpr int kLowestOctave = 0;
 inline constexpr int kHighestOctave = 9;

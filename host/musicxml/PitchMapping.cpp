@@ -1,5 +1,7 @@
 #include "host/musicxml/PitchMapping.h"
 
+#include <cstdlib>
+
 namespace host::musicxml {
 namespace {
 
@@ -53,6 +55,81 @@ WrittenPitch ToWrittenPitch(const HostPitch& pitch, const Key& key) {
   const int letter = LetterIndexFromA(FloorMod(diatonic, kLettersPerOctave));
   return WrittenPitch{static_cast<char>('A' + letter), pitch.raiseLower + KeyAlteration(key, letter),
                       FloorDiv(diatonic, kLettersPerOctave)};
+}
+
+std::uint16_t KeyValue(const Key& key) {
+  return static_cast<std::uint16_t>((key.fifths & 0xFF) | (key.minor ? 0x0100 : 0));
+}
+
+Key KeyOfValue(std::uint16_t value) {
+  return Key{static_cast<std::int8_t>(value & 0xFF), (value & 0x0100) != 0};
+}
+
+std::string ScientificPitch(const WrittenPitch& pitch) {
+  std::string text(1, pitch.step);
+  for (int i = 0; i < pitch.alter; ++i) text += '#';
+  for (int i = 0; i > pitch.alter; --i) text += 'b';
+  return text + std::to_string(pitch.octave);
+}
+
+std::optional<WrittenPitch> ParseScientificPitch(std::string_view text) {
+  if (text.empty() || text[0] < 'A' || text[0] > 'G') return std::nullopt;
+  WrittenPitch pitch;
+  pitch.step = text[0];
+  std::size_t at = 1;
+  const char accidental = at < text.size() && (text[at] == '#' || text[at] == 'b') ? text[at] : 0;
+  // A count of accidentals past any real alteration cannot be meant.
+  constexpr int kMostAccidentals = 9;
+  for (; at < text.size() && text[at] == accidental; ++at) {
+    if (std::abs(pitch.alter) == kMostAccidentals) return std::nullopt;
+    pitch.alter += accidental == '#' ? 1 : -1;
+  }
+  const bool negative = at < text.size() && text[at] == '-';
+  if (negative) ++at;
+  // Octaves of more than two digits are no pitch anyone writes.
+  if (at == text.size() || text.size() - at > 2) return std::nullopt;
+  int octave = 0;
+  for (; at < text.size(); ++at) {
+    if (text[at] < '0' || text[at] > '9') return std::nullopt;
+    octave = octave * 10 + (text[at] - '0');
+  }
+  pitch.octave = negative ? -octave : octave;
+  return pitch;
+}
+
+namespace {
+
+// Steps from C4 to the middle line of a five-line staff with this clef.
+int MiddleLineSteps(const Clef& clef) {
+  int reference = 6;  // the treble clef's B4, for clefs without a pitch
+  int line = 3;
+  if (clef.sign == 'G')
+    reference = 4, line = clef.line;  // G4
+  else if (clef.sign == 'F')
+    reference = -4, line = clef.line;  // F3
+  else if (clef.sign == 'C')
+    reference = 0, line = clef.line;  // C4
+  return reference + 2 * (3 - line) + 7 * clef.octaveChange;
+}
+
+}  // namespace
+
+int ClefTable::IndexOf(const Clef& clef) {
+  for (std::size_t i = 0; i < clefs_.size(); ++i) {
+    if (clefs_[i] == clef) return static_cast<int>(i);
+  }
+  clefs_.push_back(clef);
+  return static_cast<int>(clefs_.size()) - 1;
+}
+
+EDTClefDef ClefDefinition(const Clef& clef) {
+  EDTClefDef record{};
+  record.displacementOffset = static_cast<std::int16_t>(MiddleLineSteps(clef));
+  // The host's own bytes say which clef it is.
+  record.reserved2[0] = static_cast<std::uint8_t>(clef.sign);
+  record.reserved2[1] = static_cast<std::uint8_t>(clef.line);
+  record.reserved2[2] = static_cast<std::uint8_t>(clef.octaveChange);
+  return record;
 }
 
 }  // namespace host::musicxml

@@ -134,7 +134,7 @@ KeyPlan::KeyPlan(const ImportedScore& score, const std::string& name) : score_(s
       Fail(name, "the command gave measure " + std::to_string(m + 1) + " a non-standard key (" +
                      std::to_string(value) + "), which MusicXML cannot hold");
     }
-    const Key wanted{static_cast<std::int8_t>(value & 0xFF), (value & 0x100) != 0};
+    const Key wanted = KeyOfValue(static_cast<std::uint16_t>(value));
     changed_.push_back(!SameKey(wanted, origin.key));
     recordKeys_.push_back(wanted);
     const int shift = wanted.fifths - origin.key.fifths;

@@ -6,31 +6,6 @@
 #include "interface/MeasureRecords.h"
 
 namespace host::musicxml {
-namespace {
-
-// Steps from C4 to the middle line of a five-line staff with this clef.
-int MiddleLineSteps(const Clef& clef) {
-  int reference = 6;  // the treble clef's B4, for clefs without a pitch
-  int line = 3;
-  if (clef.sign == 'G')
-    reference = 4, line = clef.line;  // G4
-  else if (clef.sign == 'F')
-    reference = -4, line = clef.line;  // F3
-  else if (clef.sign == 'C')
-    reference = 0, line = clef.line;  // C4
-  return reference + 2 * (3 - line) + 7 * clef.octaveChange;
-}
-
-}  // namespace
-
-int ClefTable::IndexOf(const Clef& clef) {
-  for (std::size_t i = 0; i < clefs_.size(); ++i) {
-    if (clefs_[i] == clef) return static_cast<int>(i);
-  }
-  clefs_.push_back(clef);
-  return static_cast<int>(clefs_.size()) - 1;
-}
-
 int BarlineCode(const std::string& barStyle) {
   static const std::map<std::string, int> kCodes = {
       {"regular", 0}, {"light-light", 1}, {"light-heavy", 2}, {"heavy-light", 3}, {"heavy-heavy", 4},
@@ -54,10 +29,6 @@ std::uint16_t TranspositionWord(int diatonic, int chromatic) {
   const int expected = octaves * 12 + kSemitones[diatonic - octaves * 7];
   const int alteration = chromatic - expected;
   return static_cast<std::uint16_t>(0x2000 | (diatonic & 0xFF) | ((alteration & 0x0F) << 8));
-}
-
-std::uint16_t KeyValue(const Key& key) {
-  return static_cast<std::uint16_t>((key.fifths & 0xFF) | (key.minor ? 0x0100 : 0));
 }
 
 void StoreScoreRecords(const std::vector<MeasureOrigin>& measures, const std::vector<StaffOrigin>& staves,
@@ -125,14 +96,8 @@ void StoreScoreRecords(const std::vector<MeasureOrigin>& measures, const std::ve
     store.Put(kPageTag, NumberedKey(static_cast<std::uint16_t>(++page)), BytesOf(record));
   }
   for (std::size_t c = 0; c < clefs.Clefs().size(); ++c) {
-    const Clef& clef = clefs.Clefs()[c];
-    EDTClefDef record{};
-    record.displacementOffset = static_cast<std::int16_t>(MiddleLineSteps(clef));
-    // The host's own bytes say which clef it is.
-    record.reserved2[0] = static_cast<std::uint8_t>(clef.sign);
-    record.reserved2[1] = static_cast<std::uint8_t>(clef.line);
-    record.reserved2[2] = static_cast<std::uint8_t>(clef.octaveChange);
-    store.Put(kClefDefTag, NumberedKey(static_cast<std::uint16_t>(c)), BytesOf(record));
+    store.Put(kClefDefTag, NumberedKey(static_cast<std::uint16_t>(c)),
+              BytesOf(ClefDefinition(clefs.Clefs()[c])));
   }
 }
 

@@ -94,27 +94,6 @@ struct StaffOrigin {
   std::vector<StaffSetting> settings;  // from measure 1, position 0 on, in score order
 };
 
-struct Clef {
-  char sign = 'G';
-  int line = 2;
-  int octaveChange = 0;
-  bool operator==(const Clef& other) const {
-    return sign == other.sign && line == other.line && octaveChange == other.octaveChange;
-  }
-};
-
-// The clefs a score uses, by index; index 0 is always the treble clef.
-class ClefTable {
- public:
-  ClefTable() : clefs_{Clef{}} {}
-  // The index of the clef, added when new.
-  int IndexOf(const Clef& clef);
-  const std::vector<Clef>& Clefs() const { return clefs_; }
-
- private:
-  std::vector<Clef> clefs_;
-};
-
 // A record's bytes as stored, and stored bytes as a record: false when they
 // are too few for it.
 template <typename Record>
@@ -136,9 +115,6 @@ const char* BarStyle(int code);
 // from the note that many steps from C in C major: an instrument in B flat
 // (diatonic -1, chromatic -2) is one step down to B, lowered by one.
 std::uint16_t TranspositionWord(int diatonic, int chromatic);
-// The key value of a key: accidentals in bits 0-7 (sharps positive), bit 8
-// for minor.
-std::uint16_t KeyValue(const Key& key);
 
 // Stores the score's records; measure numbers from `firstNumber`.
 void StoreScoreRecords(const std::vector<MeasureOrigin>& measures, const std::vector<StaffOrigin>& staves,

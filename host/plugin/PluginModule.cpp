@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <new>
 
+#include "host/support/ProgramPath.h"
+
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -110,16 +112,13 @@ void* PluginModule::Resolve(const char* name) {
 
 std::string DefaultPluginPath() {
 #if defined(_WIN32)
-  char buffer[MAX_PATH];
-  const DWORD length = ::GetModuleFileNameA(nullptr, buffer, MAX_PATH);
-  std::filesystem::path exe(std::string(buffer, length));
-  return (exe.parent_path() / "drop2nds.dll").string();
+  constexpr const char* kModule = "drop2nds.dll";
 #else
-  std::error_code error;
-  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return "libdrop2nds.so";
-  return (exe.parent_path() / "libdrop2nds.so").string();
+  constexpr const char* kModule = "libdrop2nds.so";
 #endif
+  const std::filesystem::path program = support::ProgramPath();
+  if (program.empty()) return kModule;
+  return (program.parent_path() / kModule).string();
 }
 
 }  // namespace host

@@ -40,7 +40,8 @@ std::string ErrorText(int error) { return std::strerror(error); }
 // The platform's calls, each answering 0 or a file descriptor, or -1 with
 // errno set.
 #if defined(_WIN32)
-int OpenNew(const fs::path& path) {
+// Windows has no execute permission to give.
+int OpenNew(const fs::path& path, bool /*executable*/) {
   return _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
                 _S_IREAD | _S_IWRITE);
 }
@@ -62,8 +63,9 @@ int StandardOutput() {
   return 1;
 }
 #else
-int OpenNew(const fs::path& path) {
-  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+// The permissions as the umask leaves them.
+int OpenNew(const fs::path& path, bool executable) {
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, executable ? 0777 : 0666);
 }
 int OpenExisting(const fs::path& path) { return ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY); }
 int MakeFolder(const fs::path& path) { return ::mkdir(path.c_str(), 0777); }
@@ -273,7 +275,7 @@ TemporaryFile& TemporaryFile::operator=(TemporaryFile&& other) noexcept {
 TemporaryFile::~TemporaryFile() { Discard(); }
 
 TemporaryFile TemporaryFile::Create(const fs::path& target, const std::string& name) {
-  auto [path, fd] = MakeBeside(target, name, OpenNew);
+  auto [path, fd] = MakeBeside(target, name, [](const fs::path& file) { return OpenNew(file, false); });
   return TemporaryFile(std::move(path), name, fd);
 }
 
@@ -315,12 +317,25 @@ void TemporaryFile::Discard() {
 
 // --- StagedFolder ---
 
-void StagedFolder::WriteFile(const std::string& fileName, std::string_view bytes) {
-  const fs::path path = temporary_ / fileName;
+void StagedFolder::WriteFile(const std::string& fileName, std::string_view bytes, bool executable) {
+  const fs::path relative = fs::path(fileName).lexically_normal();
   const std::string name = (fs::path(name_) / fileName).string();
+  if (relative.empty() || relative.has_root_path() || *relative.begin() == ".." || !relative.has_filename()) {
+    throw FileError(name, "is not a file inside the folder");
+  }
+  fs::path path = temporary_;
+  for (auto part = relative.begin(); std::next(part) != relative.end(); ++part) {
+    path /= *part;
+    std::error_code error;
+    if (fs::is_directory(path, error)) continue;
+    RemoveOnSignal(path);
+    files_.push_back(path);
+    if (MakeFolder(path) != 0) throw FileError(name, "cannot make its folder: " + ErrorText(errno));
+  }
+  path /= relative.filename();
   RemoveOnSignal(path);
   files_.push_back(path);
-  const int fd = OpenNew(path);
+  const int fd = OpenNew(path, executable);
   if (fd < 0) throw FileError(name, "cannot write the file: " + ErrorText(errno));
   const bool written = WriteAll(fd, bytes) && Sync(fd) == 0;
   const int error = errno;

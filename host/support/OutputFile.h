@@ -70,8 +70,11 @@ class TemporaryFile {
 class StagedFolder {
  public:
   const std::filesystem::path& Path() const { return temporary_; }
-  // A file of the folder with these bytes. Throws FileError.
-  void WriteFile(const std::string& fileName, std::string_view bytes);
+  // A file of the folder with these bytes. The name may lead through
+  // folders inside it ("src/main.cpp"), which are made as needed; it may
+  // not lead out of it. An executable file gets execute permission where
+  // files have one. Throws FileError.
+  void WriteFile(const std::string& fileName, std::string_view bytes, bool executable = false);
 
  private:
   friend class OutputSet;

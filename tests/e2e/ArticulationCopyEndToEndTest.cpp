@@ -22,7 +22,7 @@ namespace {
 
 class ArticulationCopyTest : public qxtest::PluginTest {
  protected:
-  ArticulationCopyTest() : PluginTest("QX_ARTICULATION_COPY_PLUGIN_PATH") {}
+  ArticulationCopyTest() : PluginTest("articulation_copy_plugin") {}
 
   void Articulate(int staff, int measure, int layer, int index, const std::vector<std::uint16_t>& definitions) {
     EXENTRY& entry = const_cast<EXENTRY&>(Entry(staff, measure, layer, index));

@@ -25,7 +25,7 @@ using qxtest::kOpenChord;
 
 class Drop2ndsEndToEndTest : public qxtest::PluginTest {
  protected:
-  Drop2ndsEndToEndTest() : PluginTest("QX_PLUGIN_PATH") {}
+  Drop2ndsEndToEndTest() : PluginTest("drop2nds") {}
 };
 
 struct ChordCase {

@@ -36,7 +36,7 @@ host::DocumentBuilder Score() {
 
 class ConfirmRaiseTest : public qxtest::PluginTest {
  protected:
-  ConfirmRaiseTest() : PluginTest("QX_CONFIRM_RAISE_PLUGIN_PATH") {}
+  ConfirmRaiseTest() : PluginTest("confirm_raise_plugin") {}
   void SetUp() override {
     PluginTest::SetUp();
     Open(Score());
@@ -60,8 +60,11 @@ TEST_F(ConfirmRaiseTest, AnsweredNoTheEditIsCancelledAndTheDocumentIsAsBefore) {
   EXPECT_EQ(host::ExportTable::Instance().CallCount(HostFn::EndQuavixEdit), 0);
   EXPECT_EQ(session().EditDepth(), 0);
 
-  EXPECT_EQ(messages.str(), "message box \"Raise a Step\" [Yes/No]: Keep the raised notes? -> No\n");
-  EXPECT_EQ(InterfaceFunctions(), (std::vector<std::string>{"FX_RedrawMusic", "MessageBoxA", "FX_ExecuteMenuItem"}));
+  EXPECT_EQ(
+      Plugin().Messages(),
+      (std::vector<std::string>{"message box \"Raise a Step\" [Yes/No]: Keep the raised notes? -> No"}));
+  EXPECT_EQ(InterfaceFunctions(),
+            (std::vector<std::string>{"FX_RedrawMusic", "MessageBoxA", "FX_ExecuteMenuItem"}));
   const EREGION redrawn = session().InterfaceCalls()[0].region;
   const EREGION whole = document().WholeDocument();
   EXPECT_EQ(std::memcmp(&redrawn, &whole, sizeof whole), 0);
@@ -78,7 +81,9 @@ TEST_F(ConfirmRaiseTest, AnsweredYesTheEditEndsAndTheNotesStayRaised) {
   EXPECT_EQ(Displacements(Entry(1, 3, 1, 0)), (std::vector<short>{6, 8}));
   EXPECT_EQ(host::ExportTable::Instance().CallCount(HostFn::EndQuavixEdit), 1);
   EXPECT_EQ(host::ExportTable::Instance().CallCount(HostFn::CancelQuavixEdit), 0);
-  EXPECT_EQ(messages.str(), "message box \"Raise a Step\" [Yes/No]: Keep the raised notes? -> Yes\n");
+  EXPECT_EQ(
+      Plugin().Messages(),
+      (std::vector<std::string>{"message box \"Raise a Step\" [Yes/No]: Keep the raised notes? -> Yes"}));
 }
 
 #if defined(QX_HAVE_MUSICXML)
@@ -109,7 +114,7 @@ TEST_F(ConfirmRaiseTest, OnARealScoreACancelledEditWritesTheFileBackUnchanged) {
 
 class OpenEditTest : public qxtest::PluginTest {
  protected:
-  OpenEditTest() : PluginTest("QX_OPEN_EDIT_PLUGIN_PATH") {}
+  OpenEditTest() : PluginTest("open_edit_plugin") {}
 };
 
 TEST_F(OpenEditTest, EditsLeftOpenAreReportedAndUndone) {
@@ -120,9 +125,10 @@ TEST_F(OpenEditTest, EditsLeftOpenAreReportedAndUndone) {
   EXPECT_EQ(session().EditDepth(), 1);
   EXPECT_EQ(session().MassEditDepth(), 1);
   EXPECT_FALSE(session().EndRun());
-  EXPECT_EQ(session().Violations(),
-            (std::vector<std::string>{"1 host edit was still open at the end of the run; its changes were put back",
-                                      "1 mass edit was still open at the end of the run"}));
+  EXPECT_EQ(
+      session().Violations(),
+      (std::vector<std::string>{"1 host edit was still open at the end of the run; its changes were put back",
+                                "1 mass edit was still open at the end of the run"}));
   EXPECT_EQ(DocumentBytes(document()), before);
   session().Reset();  // the violations are this test's finding
 }

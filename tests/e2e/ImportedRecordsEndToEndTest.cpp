@@ -12,7 +12,7 @@ namespace {
 
 class ImportedRecordsTest : public qxtest::PluginTest {
  protected:
-  ImportedRecordsTest() : PluginTest("QX_RECORD_REPORT_PLUGIN_PATH") {}
+  ImportedRecordsTest() : PluginTest("record_report_plugin") {}
 };
 
 TEST_F(ImportedRecordsTest, APlugInSeesTheScoresKeysAndStaffName) {

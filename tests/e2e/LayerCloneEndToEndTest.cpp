@@ -18,7 +18,7 @@ namespace {
 
 class LayerCloneTest : public qxtest::PluginTest {
  protected:
-  LayerCloneTest() : PluginTest("QX_LAYER_CLONE_PLUGIN_PATH") {}
+  LayerCloneTest() : PluginTest("layer_clone_plugin") {}
   void Run(const EREGION& region) {
     std::uint32_t flags = 0;
     plugin->Init(&flags);

@@ -1,41 +1,35 @@
-// A test program that acts as the host: it exports the FX_ functions, and
-// each test loads a built plug-in file afresh, so the module's bindings start
-// empty every time. At the end every frame the module borrowed must have
-// come back, exactly once.
+// The project's end-to-end tests load the built plug-in files through the
+// test kit, as a plug-in developer's tests do; this adds what they look at
+// below the kit: the module's entry points, the host's session and
+// document, and entries as records.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <memory>
 #include <vector>
 
 #include "host/api/ExportTable.h"
+#include "host/document/DocumentBuilder.h"
+#include "host/document/Session.h"
 #include "host/plugin/PluginModule.h"
 #include "support/SessionFixture.h"
+#include "testkit/PluginTest.h"
 
 namespace qxtest {
 
-class PluginTest : public SessionTest {
+class PluginTest : public qx::testkit::PluginTest {
  protected:
-  // The environment variable that names the plug-in file.
-  explicit PluginTest(const char* pathVariable) : pathVariable_(pathVariable) {}
+  // The plug-in's target name.
+  explicit PluginTest(const char* name) : qx::testkit::PluginTest(name) {}
 
   void SetUp() override {
-    SessionTest::SetUp();
-    host::ExportTable::Instance().Reset();
-    const char* path = std::getenv(pathVariable_);
-    ASSERT_NE(path, nullptr) << pathVariable_ << " names the plug-in file";
-    plugin = std::make_unique<host::PluginModule>(path);
-    ASSERT_EQ(plugin->Version(kVersion), kVersion);
-  }
-  void TearDown() override {
-    plugin.reset();
-    EXPECT_TRUE(session().EndRun()) << ::testing::PrintToString(session().Violations());
-    host::ExportTable::Instance().Reset();
-    SessionTest::TearDown();
+    qx::testkit::PluginTest::SetUp();
+    if (!HasFatalFailure()) plugin = &Plugin().Module();
   }
 
+  host::Session& session() { return host::Session::Current(); }
+  host::Document& document() { return session().document(); }
+  void Open(const host::DocumentBuilder& builder) { session().Open(builder.Build()); }
   void Invoke(EREGION region) { EXPECT_EQ(plugin->Invoke(&region), 1); }
   const EXENTRY& Entry(int staff, int measure, int layer, int index) {
     return document().Entries(staff, measure, layer)[static_cast<std::size_t>(index)];
@@ -46,10 +40,7 @@ class PluginTest : public SessionTest {
     return result;
   }
 
-  std::unique_ptr<host::PluginModule> plugin;
-
- private:
-  const char* pathVariable_;
+  host::PluginModule* plugin = nullptr;
 };
 
 }  // namespace qxtest

@@ -10,7 +10,7 @@ namespace {
 
 class RaiseStepEndToEndTest : public qxtest::PluginTest {
  protected:
-  RaiseStepEndToEndTest() : PluginTest("QX_EXAMPLE_PLUGIN_PATH") {}
+  RaiseStepEndToEndTest() : PluginTest("raise_step") {}
 };
 
 TEST_F(RaiseStepEndToEndTest, OffersItsOwnMenuCommand) {

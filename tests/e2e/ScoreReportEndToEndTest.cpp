@@ -21,7 +21,7 @@ using host::musicxml::ImportedScore;
 
 class ScoreReportTest : public qxtest::PluginTest {
  protected:
-  ScoreReportTest() : PluginTest("QX_SCORE_REPORT_PLUGIN_PATH") {}
+  ScoreReportTest() : PluginTest("score_report_plugin") {}
 
   // Runs the report plug-in on the whole score; its lines that begin with
   // the word, without the word.

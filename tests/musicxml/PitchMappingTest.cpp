@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
+#include <string>
+
 namespace {
 
 using host::musicxml::HostPitch;
@@ -69,6 +73,41 @@ TEST(PitchMappingTest, SpellingFromTheHostsNumbersAndBackIsExact) {
   EXPECT_EQ(dropped.step, 'B');
   EXPECT_EQ(dropped.alter, 1);
   EXPECT_EQ(dropped.octave, 2);
+}
+
+// The texts tests write pitches in: every pitch a score holds reads back
+// from its text, and nothing else reads as a pitch.
+TEST(PitchMappingTest, ScientificPitchTextsReadBackAndNothingElseReads) {
+  for (char step = 'A'; step <= 'G'; ++step) {
+    for (int alter = -3; alter <= 3; ++alter) {
+      for (int octave = -1; octave <= 10; ++octave) {
+        const WrittenPitch pitch{step, alter, octave};
+        const std::string text = host::musicxml::ScientificPitch(pitch);
+        const std::optional<WrittenPitch> back = host::musicxml::ParseScientificPitch(text);
+        ASSERT_TRUE(back.has_value()) << text;
+        EXPECT_EQ(back->step, step) << text;
+        EXPECT_EQ(back->alter, alter) << text;
+        EXPECT_EQ(back->octave, octave) << text;
+      }
+    }
+  }
+  for (const char* text : {"", "C", "H4", "c4", "C#", "Cb#4", "C#b4", "C 4", "C4 ", " C4", "C+4", "C-",
+                           "C--1", "C123", "C4.5", "C##########4", "Cx4"}) {
+    EXPECT_FALSE(host::musicxml::ParseScientificPitch(text).has_value()) << '"' << text << '"';
+  }
+}
+
+// A measure record's key value and the key it stands for, both ways.
+TEST(PitchMappingTest, KeyValuesReadBackAsTheirKeys) {
+  for (int fifths = -7; fifths <= 7; ++fifths) {
+    for (bool minor : {false, true}) {
+      const std::uint16_t value = host::musicxml::KeyValue({fifths, minor});
+      EXPECT_EQ(value & 0x0100, minor ? 0x0100 : 0);
+      const Key back = host::musicxml::KeyOfValue(value);
+      EXPECT_EQ(back.fifths, fifths);
+      EXPECT_EQ(back.minor, minor);
+    }
+  }
 }
 
 }  // namespace
