@@ -49,8 +49,9 @@ function(qx_add_plugin_test name)
   target_link_libraries(${name} PRIVATE QuavixPluginSDK::testkit ${gtest_main})
   qx_host_executable(${name})
   if(WIN32)
+    # Its import library too, so that two such programs do not write one file.
     set_target_properties(${name} PROPERTIES OUTPUT_NAME QUAVIX SUFFIX .EXE
-      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${name})
+      RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${name} ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${name})
   endif()
 
   set(environment)

@@ -70,7 +70,10 @@ std::string NameProblem(const std::string& name) {
 
 std::string Title(const std::string& name) {
   std::string title;
-  for (const std::string& word : Words(name)) title += (title.empty() ? "" : " ") + Capitalised(word);
+  for (const std::string& word : Words(name)) {
+    if (!title.empty()) title += ' ';
+    title += Capitalised(word);
+  }
   return title;
 }
 

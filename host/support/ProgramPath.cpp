@@ -1,5 +1,7 @@
 #include "host/support/ProgramPath.h"
 
+#include <iterator>
+#include <string>
 #include <system_error>
 
 #if defined(_WIN32)
