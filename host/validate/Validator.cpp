@@ -100,6 +100,8 @@ void ReadTestOutcome(const isolation::WorkerEnd& end, const isolation::Limits& l
       test.fault = text;
     } else if (word == "note") {
       test.notes.push_back(text);
+    } else if (word == "warning") {
+      test.warnings.push_back(text);
     } else if (word == "skip") {
       test.skipReason = text;
     } else if (word == "finding") {
