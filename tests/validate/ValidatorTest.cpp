@@ -165,8 +165,9 @@ TEST(ValidatorTest, ATestsResultComesFromItsChannelAndHowItsProcessEnded) {
 // A warning does not fail a test, and every report shows it: the text
 // lines under a passing test too, and the JSON.
 TEST(ValidatorTest, WarningsReachTheReportsWhateverTheOutcome) {
-  for (const WorkerEnd& end : {End(How::kExited, 0, kInCommand + "warning cut \"text\"\n" + kDone),
-                               End(How::kSignalled, 11, kInCommand + "warning cut \"text\"\n")}) {
+  const std::string twice = "warning cut \"text\"\nwarning cut \"text\"\n";
+  for (const WorkerEnd& end :
+       {End(How::kExited, 0, kInCommand + twice + kDone), End(How::kSignalled, 11, kInCommand + twice)}) {
     TestResult test;
     test.name = "menu";
     host::validate::ReadTestOutcome(end, {2.5, 0}, test);
