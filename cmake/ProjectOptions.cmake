@@ -44,6 +44,11 @@ function(qx_module_library target)
       target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-ffat-lto-objects>)
     endif()
   endif()
+  # What links the sanitized code (a plug-in against a kit built with the
+  # sanitizers) links their runtime too.
+  if(QX_SANITIZE)
+    target_link_options(${target} INTERFACE -fsanitize=address,undefined)
+  endif()
   qx_project_options(${target})
 endfunction()
 

@@ -21,18 +21,19 @@ install(TARGETS quavix_interface quavix_pdk quavix_framework quavix_platform qua
 
 # The host program, and the host's libraries that a test program acting as
 # the host links (the test kit).
-set(QX_SDK_HAS_HOST OFF)
 set(QX_SDK_HAS_MUSICXML OFF)
+set(QX_SDK_HAS_TESTKIT OFF)
 if(TARGET quavix-host)
-  set(QX_SDK_HAS_HOST ON)
   set_target_properties(quavix-host PROPERTIES EXPORT_NAME quavix-host)
   set(host_libraries quavix_host_support quavix_host_core quavix_host_exports)
   if(TARGET quavix_host_musicxml)
     set(QX_SDK_HAS_MUSICXML ON)
     list(APPEND host_libraries quavix_host_musicxml)
   endif()
-  # The test kit's library joins here when it is built:
+  # The test kit's library joins here when it is built; its users find
+  # GoogleTest (QuavixPluginSDKConfig.cmake).
   if(TARGET quavix_testkit)
+    set(QX_SDK_HAS_TESTKIT ON)
     list(APPEND host_libraries quavix_testkit)
   endif()
   foreach(target IN LISTS host_libraries)
