@@ -22,7 +22,7 @@
 # is found from this file's place or kept in global properties, never in the
 # variables of the directory that included this file.
 
-# The table of entry points: beside this file in the repository; the
+# The table of entry points: interface/ of the repository this file is in; the
 # installed package names its own copy before it includes this file.
 get_property(qx_table_known GLOBAL PROPERTY QX_ENTRY_POINT_TABLE SET)
 if(NOT qx_table_known)

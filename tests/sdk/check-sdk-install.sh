@@ -52,12 +52,12 @@ check '[ -n "$built" ]' "no $module built"
 if [ -n "$built" ]; then
   cd "$(dirname "$built")" || exit 1
   out=$(run "$host" menu --plugin "$module" 2>&1 | tr -d '\r'); rc=$?
-  check '[ $rc -eq 0 ] && printf "%s\n" "$out" | grep -q "^  long name: QZ Raise a Step$"' \
+  check '[ $rc -eq 0 ] && grep -q "^  long name: QZ Raise a Step$" <<<"$out"' \
     "the installed host's menu of $module: exit $rc, $out"
   limit=2
   [ "$windows" = 1 ] && limit=5
   out=$(run "$host" validate --plugin "$module" --level 5 --seed 5 --timeout $limit 2>&1 | tr -d '\r'); rc=$?
-  check '[ $rc -eq 0 ] && printf "%s\n" "$out" | tail -1 | grep -q "^validate: [0-9]* tests, [0-9]* passed, 0 failed"' \
+  check '[ $rc -eq 0 ] && tail -1 <<<"$out" | grep -q "^validate: [0-9]* tests, [0-9]* passed, 0 failed"' \
     "the installed host's validate of $module: exit $rc, $(printf '%s\n' "$out" | grep -v '^pass' | head -20)"
 fi
 

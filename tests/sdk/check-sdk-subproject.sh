@@ -43,10 +43,10 @@ check '[ "$ipo" = "supported=NO module=NOTFOUND" ] || [ "$ipo" = "supported=YES 
 
 # The mistakes: each fails its build, saying why.
 out=$(cmake --build "$build" --target anonymous_command 2>&1); rc=$?
-check '[ $rc -ne 0 ] && printf "%s" "$out" | grep -q "undefined reference to .kPluginCommand"' \
+check '[ $rc -ne 0 ] && grep -q "undefined reference to .kPluginCommand" <<<"$out"' \
   "a command in an anonymous namespace: exit $rc, $(printf '%s\n' "$out" | grep -iE 'error|undefined' | head -5)"
 out=$(cmake --build "$build" --target long_menu_text 2>&1); rc=$?
-check '[ $rc -ne 0 ] && printf "%s" "$out" | grep -q "a menu text holds at most 64 bytes"' \
+check '[ $rc -ne 0 ] && grep -q "a menu text holds at most 64 bytes" <<<"$out"' \
   "a 65-byte menu text: exit $rc, $(printf '%s\n' "$out" | grep -iE 'error' | head -5)"
 
 [ $fail -eq 0 ] && echo "subproject: all checks passed"
