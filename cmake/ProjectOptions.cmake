@@ -21,16 +21,33 @@ endfunction()
 # Not with the Windows cross toolchain: its linker reports the inline
 # functions that both optimised and plain objects define (the unit tests
 # link both) as defined twice.
+# The answer is kept as a global property, so that a module defined in any
+# directory (a plug-in project's own, below or above this one) sees it.
 include(CheckIPOSupported)
-if(WIN32)
-  set(QX_IPO_SUPPORTED NO)
-else()
-  check_ipo_supported(RESULT QX_IPO_SUPPORTED OUTPUT QX_IPO_ERROR LANGUAGES CXX)
+get_property(qx_ipo_known GLOBAL PROPERTY QX_IPO_SUPPORTED SET)
+if(NOT qx_ipo_known)
+  if(WIN32)
+    set(qx_ipo NO)
+  else()
+    check_ipo_supported(RESULT qx_ipo OUTPUT qx_ipo_error LANGUAGES CXX)
+  endif()
+  set_property(GLOBAL PROPERTY QX_IPO_SUPPORTED ${qx_ipo})
 endif()
 function(qx_module_library target)
   set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-  if(QX_IPO_SUPPORTED)
+  get_property(ipo GLOBAL PROPERTY QX_IPO_SUPPORTED)
+  if(ipo)
     set_target_properties(${target} PROPERTIES INTERPROCEDURAL_OPTIMIZATION_RELEASE ON)
+    # Libraries of the installed kit also carry plain code, so that a
+    # plug-in built without link-time optimisation links them too.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-ffat-lto-objects>)
+    endif()
+  endif()
+  # What links the sanitized code (a plug-in against a kit built with the
+  # sanitizers) links their runtime too.
+  if(QX_SANITIZE)
+    target_link_options(${target} INTERFACE -fsanitize=address,undefined)
   endif()
   qx_project_options(${target})
 endfunction()

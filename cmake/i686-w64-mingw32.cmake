@@ -19,3 +19,10 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+
+# Installed with the plug-in kit, beside its package: the kit's prefix is
+# searched too, so that find_package(QuavixPluginSDK) finds it.
+if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/QuavixPluginSDKConfig.cmake)
+  get_filename_component(QX_KIT_PREFIX ${CMAKE_CURRENT_LIST_DIR}/../../.. ABSOLUTE)
+  list(APPEND CMAKE_FIND_ROOT_PATH ${QX_KIT_PREFIX})
+endif()

@@ -5,6 +5,7 @@
 const FCPluginCommand kPluginCommand = {
     "QZ Drop 2nds",
     "Drop 2nds",
-    "Transposes the 2nd highest note in a 4-note block chord one octave down.",
+    // Longer than the menu record's field: the host shows its first 64 bytes.
+    FCMenuText::Unchecked("Transposes the 2nd highest note in a 4-note block chord one octave down."),
     &Drop2nds,
 };

@@ -33,9 +33,9 @@ std::int32_t QXAPI QuavixExtensionEnumerate(std::int32_t, std::int32_t index, EM
   // One menu item, at index 0; a greater index means there are no more.
   if (static_cast<short>(index) > 0) return 0;
   if (item == nullptr) return 1;
-  CopyFixed(item->longName, kPluginCommand.longName);
-  CopyFixed(item->description, kPluginCommand.description);
-  CopyFixed(item->shortName, kPluginCommand.shortName);
+  CopyFixed(item->longName, kPluginCommand.longName.c_str());
+  CopyFixed(item->description, kPluginCommand.description.c_str());
+  CopyFixed(item->shortName, kPluginCommand.shortName.c_str());
   item->value192 = 1;
   item->value194 = 0;
   return 1;

@@ -23,6 +23,7 @@ void TestContext::Find(FindingKind kind, const std::string& text) {
   channel_.Line("finding", std::string(FindingKindName(kind)) + ": " + text);
 }
 void TestContext::Note(const std::string& text) { channel_.Line("note", text); }
+void TestContext::Warn(const std::string& text) { channel_.Line("warning", text); }
 void TestContext::Document(const std::string& text) { channel_.Line("document", text); }
 void TestContext::Region(const std::string& text) { channel_.Line("region", text); }
 void TestContext::Fault(const std::string& text) { channel_.Line("fault", text); }

@@ -33,6 +33,7 @@ class TestContext {
 
   void Find(FindingKind kind, const std::string& text);
   void Note(const std::string& text);
+  void Warn(const std::string& text);      // tolerated, but for the developer to mend
   void Document(const std::string& text);  // the document the plug-in is given
   void Region(const std::string& text);    // and the region
   void Fault(const std::string& text);     // the fault the host injects

@@ -127,6 +127,17 @@ std::vector<MenuItem> Enumerate(PluginModule& plugin, TestContext& report, bool 
     if (!terminated[0] || !terminated[1] || !terminated[2])
       note += " (a field fills its 64 bytes and is cut there)";
     report.Note(note);
+    // A field with no terminating zero held a text of 64 bytes or more: the
+    // host shows its first 64, a host that reads it as a C string reads on.
+    const std::pair<const char*, const std::string*> fields[] = {{"long name", &texts.longName},
+                                                                 {"short name", &texts.shortName},
+                                                                 {"description", &texts.description}};
+    for (int field = 0; field < 3; ++field) {
+      if (terminated[field]) continue;
+      report.Warn("menu item " + std::to_string(index) + ": the " + fields[field].first +
+                  " fills its 64-byte field with no terminating zero; a longer text is cut to \"" +
+                  *fields[field].second + "\"");
+    }
     items.push_back(texts);
   }
   report.Find(FindingKind::kMenu,

@@ -96,6 +96,7 @@ void WriteTestLines(const TestResult& test, std::ostream& out) {
   out << line;
   if (test.outcome == TestResult::Outcome::kSkip) out << "  (" << test.skipReason << ')';
   out << '\n';
+  for (const std::string& warning : test.warnings) out << "      warning: " << warning << '\n';
   if (test.outcome != TestResult::Outcome::kFail && test.outcome != TestResult::Outcome::kError) return;
   for (const Finding& finding : test.findings) out << "      " << Line(finding) << '\n';
   if (!test.document.empty()) out << "      document: " << test.document << '\n';
@@ -135,6 +136,9 @@ void WriteJson(const RunSummary& summary, std::ostream& out) {
     out << "], \"notes\": [";
     for (std::size_t k = 0; k < test.notes.size(); ++k)
       out << (k == 0 ? "" : ", ") << JsonString(test.notes[k]);
+    out << "], \"warnings\": [";
+    for (std::size_t k = 0; k < test.warnings.size(); ++k)
+      out << (k == 0 ? "" : ", ") << JsonString(test.warnings[k]);
     out << ']';
     const std::pair<const char*, const std::string*> fields[] = {
         {"document", &test.document},  {"region", &test.region}, {"fault", &test.fault},

@@ -51,6 +51,9 @@ struct TestResult {
   double seconds = 0;
   std::vector<Finding> findings;
   std::vector<std::string> notes;
+  // What the host tolerates but the plug-in's developer should mend (a menu
+  // text cut by its field); shown under the test whatever its outcome.
+  std::vector<std::string> warnings;
   std::string document, region, fault;  // empty when the test has none
   std::string skipReason;
   std::string output;       // the beginning of what the test process wrote on standard output
@@ -71,8 +74,8 @@ struct RunSummary {
 };
 
 const char* OutcomeName(TestResult::Outcome outcome);  // "pass", "FAIL", "skip", "ERROR"
-// One line for the test, with its findings and what reproduces them below
-// a failed one.
+// One line for the test, with its warnings below it, and its findings and
+// what reproduces them below a failed one.
 void WriteTestLines(const TestResult& test, std::ostream& out);
 // "validate: 17 tests, 16 passed, 1 failed, 0 skipped in 2.1 s" (and the
 // host errors, when there was one)

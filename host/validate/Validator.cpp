@@ -100,6 +100,10 @@ void ReadTestOutcome(const isolation::WorkerEnd& end, const isolation::Limits& l
       test.fault = text;
     } else if (word == "note") {
       test.notes.push_back(text);
+    } else if (word == "warning") {
+      // A test that reads the menu twice warns once.
+      if (std::find(test.warnings.begin(), test.warnings.end(), text) == test.warnings.end())
+        test.warnings.push_back(text);
     } else if (word == "skip") {
       test.skipReason = text;
     } else if (word == "finding") {

@@ -32,6 +32,15 @@ for plugin in "$drop2nds" "$raise_step"; do
   check '[ $rc -eq 0 ] && printf "%s\n" "$out" | tail -1 | grep -q "^validate: 48 tests, [0-9]* passed, 0 failed, [0-9]* skipped in "' \
     "$plugin at level 5: exit $rc, $(printf '%s\n' "$out" | grep -v '^pass' | head -20)"
   check '[ "$(printf "%s\n" "$out" | grep -c "^pass ")" -ge 42 ]' "$plugin: fewer than 42 of 48 tests passed"
+  # A menu text that fills its field is a warning in the text output, under
+  # the tests that read the menu; Drop 2nds's description is cut there.
+  warnings=$(printf '%s\n' "$out" | grep '^      warning: ' | sort -u)
+  if [ "$plugin" = "$drop2nds" ]; then
+    expected='      warning: menu item 0: the description fills its 64-byte field with no terminating zero; a longer text is cut to "Transposes the 2nd highest note in a 4-note block chord one octa"'
+  else
+    expected=''
+  fi
+  check '[ "$warnings" = "$expected" ]' "$plugin: the warnings: $warnings"
 done
 
 # Each broken plug-in: exit 1, its finding named, and every test of the

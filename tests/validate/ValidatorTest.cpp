@@ -162,6 +162,29 @@ TEST(ValidatorTest, ATestsResultComesFromItsChannelAndHowItsProcessEnded) {
   EXPECT_EQ(described.document + "|" + described.region + "|" + described.fault, "D|R|F");
 }
 
+// A warning does not fail a test, and every report shows it: the text
+// lines under a passing test too, and the JSON.
+TEST(ValidatorTest, WarningsReachTheReportsWhateverTheOutcome) {
+  const std::string twice = "warning cut \"text\"\nwarning cut \"text\"\n";
+  for (const WorkerEnd& end :
+       {End(How::kExited, 0, kInCommand + twice + kDone), End(How::kSignalled, 11, kInCommand + twice)}) {
+    TestResult test;
+    test.name = "menu";
+    host::validate::ReadTestOutcome(end, {2.5, 0}, test);
+    EXPECT_EQ(test.outcome, end.how == How::kExited ? Outcome::kPass : Outcome::kFail);
+    EXPECT_EQ(test.warnings, std::vector<std::string>{"cut \"text\""});
+
+    std::ostringstream lines;
+    host::validate::WriteTestLines(test, lines);
+    EXPECT_NE(lines.str().find("\n      warning: cut \"text\"\n"), std::string::npos) << lines.str();
+    host::validate::RunSummary summary;
+    summary.tests.push_back(test);
+    std::ostringstream json;
+    host::validate::WriteJson(summary, json);
+    EXPECT_NE(json.str().find(R"("warnings": ["cut \"text\""])"), std::string::npos) << json.str();
+  }
+}
+
 // The plug-in's output is kept for the report, cut to an excerpt, and
 // counted in full.
 TEST(ValidatorTest, ThePluginsOutputIsKeptAsAnExcerptWithItsSize) {
