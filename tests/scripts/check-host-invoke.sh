@@ -6,18 +6,8 @@
 # (EMULATOR may be empty)
 set -uo pipefail
 emulator=$1 host=$2 plugin=$3 score=$4 schema=$5 incomplete=$6 confirm=$7 open_edit=$8
-# Under an emulator the Windows program ends its lines with CR LF on both
-# streams; the checks read them without the CR.
-run() {
-  if [ -z "$emulator" ]; then "$@"; return; fi
-  local errors rc
-  errors=$(mktemp)
-  "$emulator" "$@" 2>"$errors" | tr -d '\r'
-  rc=${PIPESTATUS[0]}
-  tr -d '\r' <"$errors" >&2
-  rm -f "$errors"
-  return "$rc"
-}
+# shellcheck source=emulated-run.sh
+source "$(dirname "$0")/emulated-run.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail=0

@@ -6,19 +6,9 @@
 # Usage: check-report-cli.sh EMULATOR HOST PLUGIN SCORE  (EMULATOR may be empty)
 set -uo pipefail
 emulator=$1 host=$2 plugin=$3 score=$4
-# Under an emulator the Windows program ends its lines with CR LF and
-# writes the paths it made with backslashes; the checks read them as Unix
-# text.
-run() {
-  if [ -z "$emulator" ]; then "$@"; return; fi
-  local errors rc
-  errors=$(mktemp)
-  "$emulator" "$@" 2>"$errors" | tr -d '\r' | tr '\\' /
-  rc=${PIPESTATUS[0]}
-  tr -d '\r' <"$errors" | tr '\\' / >&2
-  rm -f "$errors"
-  return "$rc"
-}
+emulated_paths=yes  # the report's path in the summary
+# shellcheck source=emulated-run.sh
+source "$(dirname "$0")/emulated-run.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail=0
