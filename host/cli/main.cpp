@@ -36,6 +36,9 @@ ExitStatus Run(int argc, char** argv) {
   options.defaultPlugin = host::DefaultPluginPath();
   CLI::App app{"Headless notation host: loads a plug-in module and runs it."};
   app.require_subcommand(1);
+  // A word that begins with "/" is a path on every system (Wine hands a
+  // program the Unix paths it is given), never an option.
+  app.allow_windows_style_options(false);
   std::vector<CLI::App*> parsers;
   for (const Command& command : Commands()) {
     CLI::App* parser = app.add_subcommand(command.name, command.description);

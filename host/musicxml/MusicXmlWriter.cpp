@@ -36,7 +36,11 @@ WrittenPitch PitchOf(const pugi::xml_node& note) {
 }  // namespace
 
 std::string PitchElement(const WrittenPitch& pitch) {
-  std::string text = "<pitch><step>" + std::string(1, pitch.step) + "</step>";
+  // Appended piece by piece: the 32-bit compiler's overlap check misreads
+  // a literal joined to a one-letter string.
+  std::string text = "<pitch><step>";
+  text += pitch.step;
+  text += "</step>";
   if (pitch.alter != 0) text += "<alter>" + std::to_string(pitch.alter) + "</alter>";
   return text + "<octave>" + std::to_string(pitch.octave) + "</octave></pitch>";
 }

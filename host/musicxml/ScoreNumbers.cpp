@@ -59,7 +59,12 @@ std::string QuotedText(const pugi::xml_node& element) {
   // Not in the middle of a character.
   while (shown < text.size() && shown > 0 && (static_cast<unsigned char>(text[shown]) & 0xC0) == 0x80)
     --shown;
-  return "\"" + std::string(text.substr(0, shown)) + (shown < text.size() ? "...\"" : "\"");
+  // Appended piece by piece: the 32-bit compiler's overlap check misreads
+  // a literal joined to a string.
+  std::string quoted = "\"";
+  quoted += text.substr(0, shown);
+  quoted += shown < text.size() ? "...\"" : "\"";
+  return quoted;
 }
 
 }  // namespace host::musicxml

@@ -1,20 +1,20 @@
 #include "host/musicxml/SourceEncoding.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "host/musicxml/MusicXmlReader.h"
+#include "host/musicxml/TextConverter.h"
 #include "host/support/Utf8.h"
 
 namespace host::musicxml {
 namespace {
 
-// The longest byte sequence one character of any encoding iconv knows
+// The longest byte sequence one character of any encoding a converter knows
 // takes, escape sequences of stateful encodings included.
 constexpr std::size_t kLongestSequence = 16;
 // How far into a file its declaration may end.
@@ -22,18 +22,16 @@ constexpr std::size_t kDeclarationReach = 1024;
 
 class Converter {
  public:
-  Converter(const std::string& to, const std::string& from) : cd_(iconv_open(to.c_str(), from.c_str())) {}
-  ~Converter() {
-    if (Opened()) iconv_close(cd_);
-  }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
+  Converter(const std::string& to, const std::string& from) : converter_(TextConverter::Open(to, from)) {}
 
-  bool Opened() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-  iconv_t Get() const { return cd_; }
+  bool Opened() const { return converter_ != nullptr; }
+  // As iconv(3).
+  std::size_t operator()(char** in, std::size_t* inLeft, char** out, std::size_t* outLeft) {
+    return converter_->Convert(in, inLeft, out, outLeft);
+  }
 
  private:
-  iconv_t cd_;
+  std::unique_ptr<TextConverter> converter_;
 };
 
 // An encoding name without case or separators: "utf_16" is "UTF16".
@@ -79,7 +77,7 @@ class CharacterDecoder {
       std::size_t inLeft = length;
       char* to = reinterpret_cast<char*>(points_);
       std::size_t outLeft = sizeof points_;
-      const std::size_t result = iconv(converter_.Get(), &from, &inLeft, &to, &outLeft);
+      const std::size_t result = converter_(&from, &inLeft, &to, &outLeft);
       taken = length - inLeft;
       if (result != static_cast<std::size_t>(-1) || taken > 0)
         return ToUtf8((sizeof points_ - outLeft) / 4, out, written) ? Result::kDecoded : Result::kInvalid;
@@ -101,8 +99,7 @@ class CharacterDecoder {
   bool Flush(char* out, std::size_t& written) {
     char* to = reinterpret_cast<char*>(points_);
     std::size_t outLeft = sizeof points_;
-    if (iconv(converter_.Get(), nullptr, nullptr, &to, &outLeft) == static_cast<std::size_t>(-1))
-      return false;
+    if (converter_(nullptr, nullptr, &to, &outLeft) == static_cast<std::size_t>(-1)) return false;
     return ToUtf8((sizeof points_ - outLeft) / 4, out, written);
   }
 
@@ -305,7 +302,7 @@ bool HoldsLettersBack(const std::string& encoding) {
   std::size_t inLeft = 1;
   char* out = bytes;
   std::size_t outLeft = sizeof bytes;
-  if (!encoder.Opened() || iconv(encoder.Get(), &in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1))
+  if (!encoder.Opened() || encoder(&in, &inLeft, &out, &outLeft) == static_cast<std::size_t>(-1))
     return false;
   CharacterDecoder decoder(encoding);
   std::string text;
@@ -469,8 +466,8 @@ std::string SourceEncoding::Encode(std::string_view text) const {
       out.resize(used + 4 * inLeft + 16);
       char* to = out.data() + used;
       std::size_t outLeft = out.size() - used;
-      const std::size_t result = flush ? iconv(converter.Get(), nullptr, nullptr, &to, &outLeft)
-                                       : iconv(converter.Get(), &in, &inLeft, &to, &outLeft);
+      const std::size_t result =
+          flush ? converter(nullptr, nullptr, &to, &outLeft) : converter(&in, &inLeft, &to, &outLeft);
       const int error = errno;
       out.resize(static_cast<std::size_t>(to - out.data()));
       if (result != static_cast<std::size_t>(-1) || error != E2BIG) break;

@@ -1,9 +1,10 @@
 // A score file's own bytes and the UTF-8 text the parser reads.
 //
 // The parser reads UTF-8 only. A file in another encoding that its byte
-// order mark or declaration names, and that iconv knows (UTF-16 of either
-// byte order, UTF-32, ISO-8859-1, ...), is transcoded, and a map from
-// offsets in the UTF-8 text back to the file's bytes is kept. Writing back
+// order mark or declaration names, and that the system's converter knows
+// (TextConverter.h: UTF-16 of either byte order, UTF-32, ISO-8859-1, ...),
+// is transcoded, and a map from offsets in the UTF-8 text back to the
+// file's bytes is kept. Writing back
 // copies the file's own bytes between the edits and encodes only the
 // edits' texts, so a file keeps its encoding and byte order mark and
 // changes only where it was edited. A UTF-8 file is its own text: nothing
@@ -29,7 +30,7 @@ class SourceEncoding {
   // Reads a file's bytes in the encoding that their byte order mark or
   // declaration names, UTF-8 when neither does: returns the UTF-8 text (the
   // bytes themselves for a UTF-8 file) and sets `encoding`. Throws
-  // MusicXmlError naming `file` for an encoding iconv does not know, a
+  // MusicXmlError naming `file` for an encoding the converter does not know, a
   // declaration its bytes contradict, bytes that are not valid in the
   // encoding, or characters XML does not allow, with the line and column.
   static std::string Decode(std::string bytes, const std::string& file, SourceEncoding& encoding);

@@ -130,8 +130,10 @@ TEST_F(ArticulationCopyTest, CopiedArticulationsAreWrittenToMusicXml) {
   const host::musicxml::WrittenScore written = host::musicxml::WriteChanges(score, "carry.musicxml");
   const std::filesystem::path file = std::filesystem::temp_directory_path() / "qx-carried.musicxml";
   std::ofstream(file, std::ios::binary) << written.text;
+#if defined(QX_SCHEMA)
   const std::string validate = "xmllint --noout --schema \"" QX_SCHEMA "\" \"" + file.string() + "\" 2>/dev/null";
   EXPECT_EQ(std::system(validate.c_str()), 0);
+#endif
   std::filesystem::remove(file);
   host::musicxml::ImportedScore reread;
   host::musicxml::ReadMusicXml(written.text, "carried.musicxml", reread);

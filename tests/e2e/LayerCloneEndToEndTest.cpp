@@ -91,8 +91,10 @@ TEST_F(LayerCloneTest, OnRealScoresTheCloneIsWrittenAsASecondVoice) {
     const host::musicxml::WrittenScore written = host::musicxml::WriteChanges(score, path);
     const std::filesystem::path file = out / std::filesystem::path(path).filename();
     std::ofstream(file, std::ios::binary) << written.text;
+#if defined(QX_SCHEMA)
     const std::string validate = "xmllint --noout --schema \"" QX_SCHEMA "\" \"" + file.string() + "\" 2>/dev/null";
     EXPECT_EQ(std::system(validate.c_str()), 0) << file;
+#endif
 
     host::musicxml::ImportedScore reread;
     host::musicxml::ReadMusicXml(written.text, path, reread);

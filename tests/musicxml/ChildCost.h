@@ -5,12 +5,17 @@
 // checked against these should be generous: they tell work that follows
 // what a file holds from work that follows what it declares, orders of
 // magnitude apart.
+//
+// Windows has no fork: there the work runs in the test's own process, for
+// its answer only, and the bounds are left to the native run.
 #pragma once
 
+#if !defined(_WIN32)
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <fstream>
 #include <functional>
@@ -19,9 +24,18 @@ namespace qxtest {
 
 struct ChildCost {
   bool succeeded = false;  // the work answered true, within the time limit
+  bool measured = false;   // memoryGrowthKb and cpuSeconds were measured
   long memoryGrowthKb = 0;
   double cpuSeconds = 0;
 };
+
+#if defined(_WIN32)
+inline ChildCost CostInChild(const std::function<bool()>& work, unsigned) {
+  ChildCost cost;
+  cost.succeeded = work();
+  return cost;
+}
+#else
 
 // The parent's resident memory now, in kB.
 inline long ResidentKb() {
@@ -42,10 +56,12 @@ inline ChildCost CostInChild(const std::function<bool()>& work, unsigned timeLim
   rusage usage{};
   if (child < 0 || wait4(child, &status, 0, &usage) != child) return cost;
   cost.succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  cost.measured = true;
   cost.memoryGrowthKb = usage.ru_maxrss - before;
   cost.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   return cost;
 }
+#endif
 
 }  // namespace qxtest

@@ -149,7 +149,8 @@ TEST(MusicXmlReaderTest, ScoresItCannotReadAreClearErrors) {
       // Any transposition the host holds, not only the first.
       {Score("<part id=\"P1\"><measure><attributes><transpose><diatonic>1</diatonic><chromatic>2</chromatic>"
              "</transpose></attributes></measure><measure><attributes><transpose><diatonic>0</diatonic>"
-             "<chromatic>0</chromatic><octave-change>30</octave-change></transpose></attributes></measure></part>"),
+             "<chromatic>0</chromatic><octave-change>30</octave-change></transpose></attributes></measure></"
+             "part>"),
        "a transposition beyond the host's (part P1, measure 2)"},
       // Found by fuzzing the writer: notes it could not rewrite faithfully.
       {Score("<part id=\"P1\"><measure><note><pitch><step>C</step><octave>4</octave></pitch><rest/>"
@@ -451,8 +452,10 @@ TEST(MusicXmlReaderTest, WorkAndMemoryFollowTheCellsAScoreHolds) {
         },
         120);
     EXPECT_TRUE(cost.succeeded);
-    EXPECT_LT(cost.memoryGrowthKb, kMemoryBoundKb);
-    EXPECT_LT(cost.cpuSeconds, 60.0);
+    if (cost.measured) {
+      EXPECT_LT(cost.memoryGrowthKb, kMemoryBoundKb);
+      EXPECT_LT(cost.cpuSeconds, 60.0);
+    }
   }
 }
 

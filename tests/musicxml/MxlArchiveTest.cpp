@@ -1,13 +1,13 @@
 #include "host/musicxml/MxlArchive.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <zip.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -49,9 +49,12 @@ class MxlArchiveTest : public ::testing::Test {
   void SetUp() override {
     // A folder of its own: runs of the suite from other builds may go on
     // at the same time.
-    std::string pattern = (fs::temp_directory_path() / "qx-mxl-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && dir.empty(); ++attempt) {
+      const fs::path candidate = fs::temp_directory_path() / ("qx-mxl-test-" + std::to_string(random()));
+      if (fs::create_directory(candidate)) dir = candidate;  // false: it exists, another run's
+    }
+    ASSERT_FALSE(dir.empty());
   }
   void TearDown() override { fs::remove_all(dir); }
   std::string Path(const char* name) const { return (dir / name).string(); }
@@ -187,9 +190,16 @@ TEST_F(MxlArchiveTest, BombsAndTwiceNamedMembersAreRefusedWithinBounds) {
   const std::string container =
       "<?xml version=\"1.0\"?><container><rootfiles><rootfile full-path=\"score.musicxml\"/></rootfiles>"
       "</container>";
-  // 300 MiB of spaces before the score: about 300 kB on disk.
-  MakeArchive(Path("score-bomb.mxl"), {{"META-INF/container.xml", container},
-                                       {"score.musicxml", std::string(300u << 20, ' ') + kScore}});
+  // 300 MiB of spaces before the score: about 300 kB on disk. Made in
+  // place, at its size: a second copy, or a grown one, may not fit beside
+  // it in a 32-bit process.
+  std::vector<std::pair<std::string, std::string>> bomb(2);
+  bomb[0] = {"META-INF/container.xml", container};
+  bomb[1].first = "score.musicxml";
+  bomb[1].second.reserve((300u << 20) + kScore.size());
+  bomb[1].second.append(300u << 20, ' ').append(kScore);
+  MakeArchive(Path("score-bomb.mxl"), bomb);
+  bomb.clear();
   MakeArchive(Path("container-bomb.mxl"), {{"META-INF/container.xml", std::string(2u << 20, ' ') + container},
                                            {"score.musicxml", kScore}});
   // Two members of one name: which is the score?
@@ -232,7 +242,9 @@ TEST_F(MxlArchiveTest, BombsAndTwiceNamedMembersAreRefusedWithinBounds) {
         },
         60);
     EXPECT_TRUE(cost.succeeded) << c.message;
-    EXPECT_LT(cost.memoryGrowthKb, 64 * 1024);
+    if (cost.measured) {
+      EXPECT_LT(cost.memoryGrowthKb, 64 * 1024);
+    }
   }
   // The honest archive reads; with a lower limit it is refused in its turn.
   host::musicxml::ImportedScore score;

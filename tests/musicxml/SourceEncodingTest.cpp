@@ -15,6 +15,7 @@
 #include "host/musicxml/MusicXmlReader.h"
 #include "host/musicxml/MusicXmlWriter.h"
 #include "host/musicxml/SourcePatcher.h"
+#include "host/musicxml/TextConverter.h"
 #include "tests/musicxml/MarkingRecords.h"
 #include "tests/musicxml/ScoreEdits.h"
 #include "tests/musicxml/Transcoding.h"
@@ -27,6 +28,14 @@ using host::musicxml::MusicXmlError;
 using host::musicxml::ReadMusicXml;
 using host::musicxml::WriteChanges;
 using qxtest::Transcoded;
+
+// Whether the system's converter reads and writes the encoding: every one
+// the tests name where there is iconv; the Unicode encodings, ISO-8859-1
+// and US-ASCII on Windows.
+bool SystemConverts(const std::string& encoding) {
+  return host::musicxml::TextConverter::Open(encoding, "UTF-8") != nullptr &&
+         host::musicxml::TextConverter::Open("UTF-8", encoding) != nullptr;
+}
 
 // One part, named `name`, with a direction of that text between two
 // notes: characters of the encoding before, among and after the edits.
@@ -94,6 +103,20 @@ TEST(SourceEncodingTest, EveryEncodingNamedIsReadAndWrittenBackInItsOwnBytes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.encoding);
+    if (!SystemConverts(c.encoding)) {
+      // A score declared in it is refused, naming it.
+      ImportedScore refused;
+      try {
+        ReadMusicXml("<?xml version=\"1.0\" encoding=\"" + c.encoding + "\"?>" + NamedScore("Violin"), "in",
+                     refused);
+        ADD_FAILURE() << "read";
+      } catch (const MusicXmlError& error) {
+        EXPECT_STREQ(error.what(), ("in: the declaration names the encoding " + c.encoding +
+                                    ", which this host cannot read")
+                                       .c_str());
+      }
+      continue;
+    }
     const std::string text = NamedScore(c.name);
     const std::optional<std::string> bytes = Transcoded(text, c.encoding);
     ASSERT_TRUE(bytes.has_value());
@@ -165,6 +188,7 @@ TEST(SourceEncodingTest, ANameWithCharactersTheEncodingLacksIsWrittenWithCharact
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.encoding + " " + c.name);
+    if (!SystemConverts(c.encoding)) continue;  // refused, as the test of every encoding checks
     const std::string text = NamedScore("Violin");
     ImportedScore score;
     ReadMusicXml(*Transcoded(text, c.encoding), "in", score);
@@ -273,7 +297,8 @@ TEST(SourceEncodingTest, FilesThatAreNotWhatTheySayOrNotWellFormedAreRefusedWith
       {"an option for iconv", "<?xml version=\"1.0\" encoding=\"UTF-8//IGNORE\"?>" + score,
        "the declaration names the encoding \"UTF-8//IGNORE\", which is no encoding name"},
       {"a decoder that combines letters", "<?xml version=\"1.0\" encoding=\"CP1258\"?>" + score,
-       "the encoding CP1258 combines characters as it reads them"},
+       SystemConverts("CP1258") ? "the encoding CP1258 combines characters as it reads them"
+                                : "the declaration names the encoding CP1258, which this host cannot read"},
       // Malformed XML, at its line whatever ends the lines.
       {"line 3 of CR lines", "<score-partwise>\r<part-list>\r</score-partwise>",
        "malformed XML at line 3, column 3: Start-end tags mismatch"},

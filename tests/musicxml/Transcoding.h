@@ -2,11 +2,18 @@
 // UTF-8 text, for the reader's and writer's tests and the reader's fuzzer.
 // The text is converted whole with iconv, apart from the host's own code,
 // so that what the host writes can be compared byte for byte with the
-// conversion of what it writes for the UTF-8 file.
+// conversion of what it writes for the UTF-8 file. Where the system has no
+// iconv (Windows), the host's own converter, which its tests measure
+// against iconv where there is one, converts.
 #pragma once
 
-#include <iconv.h>
 #include <zip.h>
+#if __has_include(<iconv.h>)
+#include <iconv.h>
+#define QX_TEST_ICONV 1
+#else
+#include "host/musicxml/TextConverter.h"
+#endif
 
 #include <cstddef>
 #include <optional>
@@ -48,16 +55,22 @@ inline std::optional<std::string> Transcoded(std::string text, const std::string
   } else if (!unicode) {
     text.insert(0, "<?xml version=\"1.0\" encoding=\"" + declared + "\"?>");
   }
-  iconv_t cd = iconv_open(encoding.c_str(), "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
   std::string out(4 * text.size() + 16, '\0');
   char* in = text.data();
   std::size_t inLeft = text.size();
   char* to = out.data();
   std::size_t outLeft = out.size();
+#if defined(QX_TEST_ICONV)
+  iconv_t cd = iconv_open(encoding.c_str(), "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
   const bool converted = iconv(cd, &in, &inLeft, &to, &outLeft) != static_cast<std::size_t>(-1) &&
                          iconv(cd, nullptr, nullptr, &to, &outLeft) != static_cast<std::size_t>(-1);
   iconv_close(cd);
+#else
+  const auto converter = host::musicxml::TextConverter::OpenBuiltIn(encoding, "UTF-8");
+  if (converter == nullptr) return std::nullopt;
+  const bool converted = converter->Convert(&in, &inLeft, &to, &outLeft) == 0;
+#endif
   if (!converted) return std::nullopt;
   out.resize(out.size() - outLeft);
   if (encoding == "UTF-16LE") out.insert(0, "\xFF\xFE");

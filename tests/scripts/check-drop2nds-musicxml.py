@@ -8,7 +8,8 @@ The output of a run over the whole score must validate against the schema, and
 its canonical form (xmllint --c14n) must differ from the input's in octave
 numbers only.
 
-Usage: check-drop2nds-musicxml.py HOST PLUGIN SCHEMA SCORE-OR-FOLDER...
+Usage: check-drop2nds-musicxml.py [--emulator PROGRAM] HOST PLUGIN SCHEMA SCORE-OR-FOLDER...
+(PROGRAM runs HOST, as Wine runs the Windows host)
 """
 import glob
 import os
@@ -142,7 +143,7 @@ def expected_after(entry, region):
 
 def check(host, plugin, score, args, region, work, schema):
     out = os.path.join(work, "out.musicxml")
-    run = subprocess.run([host, "invoke", "--quiet", "--plugin", plugin, *args, score, "-o", out],
+    run = subprocess.run([*host, "invoke", "--quiet", "--plugin", plugin, *args, score, "-o", out],
                          capture_output=True, text=True)
     if run.returncode != 0:
         return [f"{score} {args}: exit {run.returncode}: {run.stderr.strip()}"]
@@ -171,9 +172,13 @@ def check(host, plugin, score, args, region, work, schema):
 
 
 def main():
-    host, plugin, schema = sys.argv[1], sys.argv[2], sys.argv[3]
+    argv = sys.argv[1:]
+    emulator = []
+    if argv[:1] == ["--emulator"]:
+        emulator, argv = [argv[1]], argv[2:]
+    host, plugin, schema = emulator + [argv[0]], argv[1], argv[2]
     scores = []
-    for item in sys.argv[4:]:
+    for item in argv[3:]:
         if os.path.isdir(item):
             scores += sorted(glob.glob(os.path.join(item, "*.xml")) + glob.glob(os.path.join(item, "*.musicxml")))
         else:

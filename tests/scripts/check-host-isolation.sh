@@ -62,7 +62,9 @@ invoke_message=(
   [exit]="the plug-in ended the process with status 0 during its command; nothing was written"
   [abort]="the plug-in (crashed: SIGABRT|ended the process with status 3) during its command; nothing was written"
   [stack_overflow]="the plug-in crashed: (SIGSEGV|.*stack-overflow|exception 0xC00000FD \(stack overflow\)|exception 0xC0000005 \(access violation\))"
-  [throw]="the plug-in let an exception out of QuavixExtensionInvoke: thrown out of the command"
+  # (A Windows module links its own C++ runtime, which ends the process
+  # when an exception would leave the module.)
+  [throw]="the plug-in (let an exception out of QuavixExtensionInvoke: thrown out of the command|ended the process with status 3 during its command; nothing was written)"
   [sleep]="the plug-in did not finish within $limit s; nothing was written"
   [allocate]="the plug-in exceeded the memory limit of 256 MiB during its command; nothing was written"
   [output_flood]="frame of staff 1 \(slot 1\), measure 1, layer 1 was still lent at the end of the run"
@@ -96,8 +98,10 @@ for plugin in "${plugins[@]}"; do
 
   if [ -n "$score" ]; then
     mkdir -p "$work/$name"
+    # What the plug-in printed goes to a file: Wine writes to /dev/null at a
+    # few kilobytes a second.
     err=$(hosted "invoke-$name" "$host" invoke --plugin "$plugin" --timeout "$limit" --memory-limit 256 \
-      "$score" -o "$work/$name/out.musicxml" 2>&1 >/dev/null | tail -c 2000); rc=$?
+      "$score" -o "$work/$name/out.musicxml" 2>&1 >"$work/$name.stdout" | tail -c 2000); rc=$?
     check '[ $rc -eq 3 ]' "invoke $name: exit $rc, expected 3 ($err)"
     check 'printf "%s" "$err" | grep -Eq -- "${invoke_message[$name]}"' "invoke $name: '${invoke_message[$name]}' not in: $err"
     check '[ -z "$(ls -A "$work/$name")" ]' "invoke $name: left $(ls -A "$work/$name")"

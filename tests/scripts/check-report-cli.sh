@@ -3,9 +3,12 @@
 # command before the plug-in runs, with a clear message, exit 2 and nothing
 # written; a report is written whole, replaces an earlier one, and leaves no
 # temporary folder.
-# Usage: check-report-cli.sh HOST PLUGIN SCORE
+# Usage: check-report-cli.sh EMULATOR HOST PLUGIN SCORE  (EMULATOR may be empty)
 set -uo pipefail
-host=$1 plugin=$2 score=$3
+emulator=$1 host=$2 plugin=$3 score=$4
+emulated_paths=yes  # the report's path in the summary
+# shellcheck source=emulated-run.sh
+source "$(dirname "$0")/emulated-run.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail=0
@@ -15,7 +18,7 @@ check() { if ! eval "$1"; then echo "FAIL: $2"; fail=1; fi; }
 expect_error() {  # MESSAGE REPORT-DIR ARGS...
   local message=$1 report=$2; shift 2
   rm -f "$work/out.musicxml"
-  err=$("$host" invoke --plugin "$plugin" "$@" "$score" -o "$work/out.musicxml" 2>&1 >/dev/null); rc=$?
+  err=$(run "$host" invoke --plugin "$plugin" "$@" "$score" -o "$work/out.musicxml" 2>&1 >/dev/null); rc=$?
   check '[ $rc -eq 2 ]' "$* : exit $rc, expected 2 ($err)"
   check 'printf "%s" "$err" | grep -qF -- "$message"' "$* : message '$err' lacks '$message'"
   check '[ ! -e "$work/out.musicxml" ]' "$* : the score was written"
@@ -37,7 +40,7 @@ expect_error "--verovio requires --report" "" --verovio "$work/none.js"
 expect_error "--max-excerpts" "$work/r2" --report "$work/r2" --max-excerpts -1
 
 # A report: the page and the toolkit beside it, and the summary says where.
-out=$("$host" invoke --plugin "$plugin" --measures 3-4 "$score" -o "$work/out.musicxml" --report "$work/report/"); rc=$?
+out=$(run "$host" invoke --plugin "$plugin" --measures 3-4 "$score" -o "$work/out.musicxml" --report "$work/report/"); rc=$?
 check '[ $rc -eq 0 ]' "invoke --report: exit $rc"
 check 'printf "%s\n" "$out" | tail -1 | grep -qx "report written to $work/report/index.html"' \
   "the last line should name the report: $(printf '%s' "$out" | tail -1)"
@@ -49,7 +52,7 @@ check '[ "$first" -eq "$(printf "%s\n" "$out" | grep -c "^measure ")" ]' \
   "the table has $first rows for $(printf "%s\n" "$out" | grep -c "^measure ") changes"
 
 # Run again over it: replaced, quietly, with nothing left beside it.
-quiet=$("$host" invoke --quiet --plugin "$plugin" --measures 3-8 "$score" -o "$work/out.musicxml" --report "$work/report"); rc=$?
+quiet=$(run "$host" invoke --quiet --plugin "$plugin" --measures 3-8 "$score" -o "$work/out.musicxml" --report "$work/report"); rc=$?
 check '[ $rc -eq 0 ] && [ -z "$quiet" ]' "a second report: exit $rc, printed '$quiet'"
 check 'grep -q "measures 3-8" "$work/report/index.html"' "the earlier report was not replaced"
 check 'grep -q -- "--quiet " "$work/report/index.html" && ! grep -q -- "--quiet true" "$work/report/index.html"' \

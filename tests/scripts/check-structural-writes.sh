@@ -3,13 +3,14 @@
 # swapped and entries added to and removed from voices (or what the tests
 # named by the optional fourth argument change) still validate against the
 # MusicXML schema, wherever their input did.
-# Arguments: the MusicXML test executable, the schema, the corpus[, tests].
+# Arguments: the emulator that runs the test executable (may be empty), the
+# MusicXML test executable, the schema, the corpus[, tests].
 set -euo pipefail
-tests=$1 schema=$2 corpus=$3
-test=${4:-MusicXmlWriterTest.StructuralChangesOnEveryCorpusScoreReadBackAsTheDocument:VoiceWriterTest.LayerChangesOnEveryCorpusScoreReadBackAsTheDocument}
+emulator=$1 tests=$2 schema=$3 corpus=$4
+test=${5:-MusicXmlWriterTest.StructuralChangesOnEveryCorpusScoreReadBackAsTheDocument:VoiceWriterTest.LayerChangesOnEveryCorpusScoreReadBackAsTheDocument}
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-QX_WRITTEN_SCORES_DIR="$out" "$tests" --gtest_brief=1 --gtest_filter="$test"
+QX_WRITTEN_SCORES_DIR="$out" ${emulator:+"$emulator"} "$tests" --gtest_brief=1 --gtest_filter="$test"
 checked=0 failed=0
 for written in "$out"/*; do
   name=$(basename "$written")
