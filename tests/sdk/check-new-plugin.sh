@@ -3,18 +3,28 @@
 # passes validate and its tests against an installed SDK, natively; and, given
 # the Windows SDK too, as a 32-bit Windows module with its tests under Wine.
 # Both through the project's own scripts/ci, as a developer's CI runs it.
-# Usage: check-new-plugin.sh SDK_PREFIX [WINDOWS_SDK_PREFIX]
+# Usage: check-new-plugin.sh SDK [WINDOWS_SDK]
+#   each an installed SDK's prefix, or a build folder, which is installed
+#   into a temporary prefix first
 set -euo pipefail
 if [ $# -lt 1 ] || [ $# -gt 2 ]; then
-  echo "usage: $0 SDK_PREFIX [WINDOWS_SDK_PREFIX]" >&2
+  echo "usage: $0 SDK [WINDOWS_SDK]" >&2
   exit 2
 fi
-sdk=$(cd "$1" && pwd)
-windows=""
-if [ $# -eq 2 ]; then windows=$(cd "$2" && pwd); fi
-
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+prefix() {  # FOLDER NAME: the prefix of the SDK the folder holds or builds
+  if [ -f "$1/CMakeCache.txt" ]; then
+    cmake --install "$1" --prefix "$work/$2" >"$work/$2-install.log" 2>&1 ||
+      { echo "FAIL: $1 does not install:"; tail -20 "$work/$2-install.log"; exit 1; } >&2
+    echo "$work/$2"
+  else
+    (cd "$1" && pwd)
+  fi
+}
+sdk=$(prefix "$1" sdk)
+windows=""
+if [ $# -eq 2 ]; then windows=$(prefix "$2" sdk-windows); fi
 cd "$work"
 
 # The installed host names its own SDK in the native preset.
