@@ -1,7 +1,7 @@
 // A plug-in caches an entry's articulations and copies them onto the
 // entries after it through the articulation classes.
-#include <cstring>
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -24,7 +24,8 @@ class ArticulationCopyTest : public qxtest::PluginTest {
  protected:
   ArticulationCopyTest() : PluginTest("articulation_copy_plugin") {}
 
-  void Articulate(int staff, int measure, int layer, int index, const std::vector<std::uint16_t>& definitions) {
+  void Articulate(int staff, int measure, int layer, int index,
+                  const std::vector<std::uint16_t>& definitions) {
     EXENTRY& entry = const_cast<EXENTRY&>(Entry(staff, measure, layer, index));
     entry.flags |= quavix::entryflag::kArticulation;
     for (std::size_t i = 0; i < definitions.size(); ++i) {
@@ -41,8 +42,8 @@ class ArticulationCopyTest : public qxtest::PluginTest {
     const EXENTRY& entry = Entry(staff, measure, layer, index);
     std::vector<int> definitions;
     for (std::uint16_t incident = 0;; ++incident) {
-      const std::string* body =
-          document().Records().Find(quavix::tag::kArticulation, host::EntryDetailKey(entry.entryNumber, incident));
+      const std::string* body = document().Records().Find(quavix::tag::kArticulation,
+                                                          host::EntryDetailKey(entry.entryNumber, incident));
       if (body == nullptr) break;
       EDTArticulation record{};
       std::memcpy(&record, body->data(), sizeof record);
@@ -105,16 +106,18 @@ std::vector<std::vector<std::string>> KindsOf(const host::musicxml::ImportedScor
 
 TEST_F(ArticulationCopyTest, CopiedArticulationsAreWrittenToMusicXml) {
   const auto note = [](const char* step, const std::string& notations) {
-    return std::string("<note><pitch><step>") + step + "</step><octave>4</octave></pitch><duration>1</duration>" +
-           "<type>quarter</type>" + (notations.empty() ? "" : "<notations>" + notations + "</notations>") + "</note>";
+    return std::string("<note><pitch><step>") + step +
+           "</step><octave>4</octave></pitch><duration>1</duration>" + "<type>quarter</type>" +
+           (notations.empty() ? "" : "<notations>" + notations + "</notations>") + "</note>";
   };
   const std::string text =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<score-partwise version=\"4.0\">"
       "<part-list><score-part id=\"P1\"><part-name>Flute</part-name></score-part></part-list>"
       "<part id=\"P1\"><measure number=\"1\"><attributes><divisions>1</divisions></attributes>" +
       note("C", "<articulations><staccato/><accent/></articulations>") + note("D", "") +
-      "<note><rest/><duration>1</duration></note>" + note("F", "<fermata/>") + "</measure><measure number=\"2\">" +
-      note("G", "") + note("A", "<articulations><tenuto/></articulations>") + note("B", "") +
+      "<note><rest/><duration>1</duration></note>" + note("F", "<fermata/>") +
+      "</measure><measure number=\"2\">" + note("G", "") +
+      note("A", "<articulations><tenuto/></articulations>") + note("B", "") +
       "</measure></part></score-partwise>\n";
   host::musicxml::ImportedScore score;
   host::musicxml::ReadMusicXml(text, "carry.musicxml", score);
@@ -124,14 +127,16 @@ TEST_F(ArticulationCopyTest, CopiedArticulationsAreWrittenToMusicXml) {
   Invoke(document().WholeDocument());
   score.document = std::move(document());
   using Kinds = std::vector<std::vector<std::string>>;
-  const Kinds expected{{"accent", "staccato"}, {"accent", "staccato"}, {}, {"fermata"}, {}, {"tenuto"}, {"tenuto"}};
+  const Kinds expected{
+      {"accent", "staccato"}, {"accent", "staccato"}, {}, {"fermata"}, {}, {"tenuto"}, {"tenuto"}};
   ASSERT_EQ(KindsOf(score), expected);
 
   const host::musicxml::WrittenScore written = host::musicxml::WriteChanges(score, "carry.musicxml");
   const std::filesystem::path file = std::filesystem::temp_directory_path() / "qx-carried.musicxml";
   std::ofstream(file, std::ios::binary) << written.text;
 #if defined(QX_SCHEMA)
-  const std::string validate = "xmllint --noout --schema \"" QX_SCHEMA "\" \"" + file.string() + "\" 2>/dev/null";
+  const std::string validate =
+      "xmllint --noout --schema \"" QX_SCHEMA "\" \"" + file.string() + "\" 2>/dev/null";
   EXPECT_EQ(std::system(validate.c_str()), 0);
 #endif
   std::filesystem::remove(file);

@@ -76,7 +76,7 @@ TEST_F(LayerCloneTest, OnRealScoresTheCloneIsWrittenAsASecondVoice) {
   const std::filesystem::path out = std::filesystem::temp_directory_path() / "qx-layer-clone";
   std::filesystem::create_directories(out);
   for (const std::string& path : {std::string(QX_CORPUS_DIR "/23a-Tuplets.xml"),
-                                 std::string(QX_EXAMPLES_DIR "/scores/chorale.musicxml")}) {
+                                  std::string(QX_EXAMPLES_DIR "/scores/chorale.musicxml")}) {
     SCOPED_TRACE(path);
     host::musicxml::ImportedScore score;
     host::musicxml::ReadMusicXmlFile(path, score);
@@ -92,7 +92,8 @@ TEST_F(LayerCloneTest, OnRealScoresTheCloneIsWrittenAsASecondVoice) {
     const std::filesystem::path file = out / std::filesystem::path(path).filename();
     std::ofstream(file, std::ios::binary) << written.text;
 #if defined(QX_SCHEMA)
-    const std::string validate = "xmllint --noout --schema \"" QX_SCHEMA "\" \"" + file.string() + "\" 2>/dev/null";
+    const std::string validate =
+        "xmllint --noout --schema \"" QX_SCHEMA "\" \"" + file.string() + "\" 2>/dev/null";
     EXPECT_EQ(std::system(validate.c_str()), 0) << file;
 #endif
 

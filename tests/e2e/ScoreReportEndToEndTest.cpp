@@ -57,9 +57,10 @@ std::vector<std::string> WrittenNotes(const ImportedScore& score) {
           const host::musicxml::EntryOrigin* origin = score.OriginOf(std::uint32_t{entry.entryNumber});
           for (int i = 0; i < entry.noteCount; ++i) {
             const host::musicxml::WrittenPitch& pitch = origin->pitches[static_cast<std::size_t>(i)];
-            notes.push_back(std::to_string(measure) + " " + std::to_string(slot) + " " + std::to_string(layer) +
-                            " " + std::to_string(entry.position) + " " + std::to_string(i + 1) + " " +
-                            std::string(1, pitch.step) + " " + std::to_string(pitch.alter));
+            notes.push_back(std::to_string(measure) + " " + std::to_string(slot) + " " +
+                            std::to_string(layer) + " " + std::to_string(entry.position) + " " +
+                            std::to_string(i + 1) + " " + std::string(1, pitch.step) + " " +
+                            std::to_string(pitch.alter));
           }
         }
       }
@@ -103,7 +104,8 @@ TEST_F(ScoreReportTest, TransposingPartsReadTheirNamesAndIntervals) {
   for (std::size_t s = 0; s < score.staves.size(); ++s) {
     const host::musicxml::StaffOrigin& staff = score.staves[s];
     expected.push_back(std::to_string(s + 1) + " " + std::to_string(staff.diatonic) + " " +
-                       std::to_string(staff.chromatic - MajorSemitones(staff.diatonic)) + " " + staff.partName);
+                       std::to_string(staff.chromatic - MajorSemitones(staff.diatonic)) + " " +
+                       staff.partName);
   }
   EXPECT_EQ(Report(score, "staff"), expected);
   // A trumpet in B flat: a step down, lowered by one; a horn in E flat: a
@@ -123,8 +125,10 @@ struct Markings {
 std::string StoredText(const host::RecordStore& store, std::uint16_t definition) {
   EDTTextExpressionDef def{};
   EDTTextBlock2004 block{};
-  if (!host::musicxml::RecordFrom(store.Find(quavix::tag::kTextExpressionDef, host::NumberedKey(definition)), def) ||
-      !host::musicxml::RecordFrom(store.Find(quavix::tag::kTextBlock, host::NumberedKey(def.textBlock)), block))
+  if (!host::musicxml::RecordFrom(store.Find(quavix::tag::kTextExpressionDef, host::NumberedKey(definition)),
+                                  def) ||
+      !host::musicxml::RecordFrom(store.Find(quavix::tag::kTextBlock, host::NumberedKey(def.textBlock)),
+                                  block))
     return "";
   const std::string* text = store.Find(quavix::tag::kExpressionText,
                                        host::NumberedKey(static_cast<std::uint16_t>(block.rawTextNumber)));
@@ -154,8 +158,8 @@ Markings StoredMarkings(const host::Document& doc, int firstPosition) {
         EDTMidiExpression midi{};
         if (!host::musicxml::RecordFrom(
                 store.Find(quavix::tag::kMidiExpression,
-                           host::CellDetailKey(static_cast<std::uint16_t>(staff), static_cast<std::uint16_t>(measure),
-                                               incident)),
+                           host::CellDetailKey(static_cast<std::uint16_t>(staff),
+                                               static_cast<std::uint16_t>(measure), incident)),
                 midi))
           break;
         if (!inside(midi.position)) continue;
@@ -196,7 +200,8 @@ TEST_F(ScoreReportTest, ExpressionsAndMidiExpressionsAreListedCellByCell) {
     // What the file says: a tempo word and 65 quarter notes a minute at the
     // start of the first staff, mf on the second.
     const bool whole = start == 0;
-    EXPECT_EQ(whole, std::find(expressions.begin(), expressions.end(), "1 1 0 Nicht zu schnell") != expressions.end());
+    EXPECT_EQ(whole, std::find(expressions.begin(), expressions.end(), "1 1 0 Nicht zu schnell") !=
+                         expressions.end());
     EXPECT_EQ(whole, std::find(expressions.begin(), expressions.end(), "1 2 0 mf") != expressions.end());
     EXPECT_NE(std::find(expressions.begin(), expressions.end(), "1 1 2560 mf"), expressions.end());
     EXPECT_EQ(whole, !midi.empty() && midi[0] == "1 1 0 1 6500");
@@ -238,8 +243,10 @@ TEST_F(ScoreReportTest, StaffSettingsInForceFollowTranspositionChanges) {
       for (int layer = 0; layer < doc.MaxLayers(); ++layer) {
         for (const EXENTRY& entry : doc.Entries(slot, measure, layer)) {
           std::uint16_t word = 0;
-          for (const host::musicxml::StaffSetting& setting : score.staves[static_cast<std::size_t>(slot - 1)].settings) {
-            if (setting.measure < measure || (setting.measure == measure && setting.position <= entry.position))
+          for (const host::musicxml::StaffSetting& setting :
+               score.staves[static_cast<std::size_t>(slot - 1)].settings) {
+            if (setting.measure < measure ||
+                (setting.measure == measure && setting.position <= entry.position))
               word = setting.transposition;
           }
           changes.insert(word);
