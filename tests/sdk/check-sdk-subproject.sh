@@ -38,8 +38,8 @@ check '[ "$tests" = "Total Tests: 0" ]' "our tests joined the project's ctest: $
 
 # Link-time optimisation reaches the project's module when the compiler can.
 ipo=$(cat "$build/ipo.txt")
-check '[ "$ipo" = "supported=NO module=NOTFOUND" ] || [ "$ipo" = "supported=YES module=ON" ]' \
-  "link-time optimisation and the module disagree: $ipo"
+check '[ "$ipo" = "expected=OFF module=OFF" ] || [ "$ipo" = "expected=ON module=ON" ]' \
+  "link-time optimisation of the project's module: $ipo"
 
 # The mistakes: each fails its build, saying why.
 out=$(cmake --build "$build" --target anonymous_command 2>&1); rc=$?
