@@ -4,11 +4,10 @@
 // order mark or declaration names, and that the system's converter knows
 // (TextConverter.h: UTF-16 of either byte order, UTF-32, ISO-8859-1, ...),
 // is transcoded, and a map from offsets in the UTF-8 text back to the
-// file's bytes is kept. Writing back
-// copies the file's own bytes between the edits and encodes only the
-// edits' texts, so a file keeps its encoding and byte order mark and
-// changes only where it was edited. A UTF-8 file is its own text: nothing
-// is copied or mapped.
+// file's bytes is kept. Writing back copies the file's own bytes between
+// the edits and encodes only the edits' texts, so a file keeps its
+// encoding and byte order mark and changes only where it was edited. A
+// UTF-8 file is its own text: nothing is copied or mapped.
 #pragma once
 
 #include <cstddef>

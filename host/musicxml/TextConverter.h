@@ -3,8 +3,9 @@
 // its own converter (TextConverterPosix.cpp, TextConverterWindows.cpp).
 //
 // The host also carries its own converter for the Unicode encodings,
-// ISO-8859-1 and US-ASCII: on a system without iconv it is the converter,
-// and elsewhere it is measured against iconv.
+// ISO-8859-1 and US-ASCII: on a system without iconv it is the converter
+// (beside the system's single-byte code pages), and elsewhere it is
+// measured against iconv.
 #pragma once
 
 #include <cstddef>

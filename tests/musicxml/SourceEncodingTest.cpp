@@ -30,8 +30,8 @@ using host::musicxml::WriteChanges;
 using qxtest::Transcoded;
 
 // Whether the system's converter reads and writes the encoding: every one
-// the tests name where there is iconv; the Unicode encodings, ISO-8859-1
-// and US-ASCII on Windows.
+// the tests name where there is iconv; on Windows the Unicode encodings and
+// the single-byte code pages, not Shift_JIS, GB18030 or ISO-2022-JP.
 bool SystemConverts(const std::string& encoding) {
   return host::musicxml::TextConverter::Open(encoding, "UTF-8") != nullptr &&
          host::musicxml::TextConverter::Open("UTF-8", encoding) != nullptr;

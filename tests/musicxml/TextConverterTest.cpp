@@ -29,7 +29,7 @@ struct Conversion {
 
 // Converts `in` in one call into at most `room` bytes.
 template <typename Convert>
-Conversion Run(Convert convert, std::string in, std::size_t room) {
+Conversion ConvertOnce(Convert convert, std::string in, std::size_t room) {
   Conversion result;
   std::string out(room, '\0');
   char* from = in.data();
@@ -48,7 +48,17 @@ Conversion BuiltIn(const std::string& to, const std::string& from, const std::st
   const std::unique_ptr<TextConverter> converter = TextConverter::OpenBuiltIn(to, from);
   EXPECT_NE(converter, nullptr) << from << " to " << to;
   if (converter == nullptr) return {};
-  return Run(
+  return ConvertOnce(
+      [&](char** i, std::size_t* il, char** o, std::size_t* ol) { return converter->Convert(i, il, o, ol); },
+      in, room);
+}
+
+Conversion System(const std::string& to, const std::string& from, const std::string& in,
+                  std::size_t room = 64) {
+  const std::unique_ptr<TextConverter> converter = TextConverter::Open(to, from);
+  EXPECT_NE(converter, nullptr) << from << " to " << to;
+  if (converter == nullptr) return {};
+  return ConvertOnce(
       [&](char** i, std::size_t* il, char** o, std::size_t* ol) { return converter->Convert(i, il, o, ol); },
       in, room);
 }
@@ -58,9 +68,9 @@ Conversion Iconv(const std::string& to, const std::string& from, const std::stri
                  std::size_t room = 64) {
   const iconv_t cd = iconv_open(to.c_str(), from.c_str());
   EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1)) << from << " to " << to;
-  const Conversion result =
-      Run([&](char** i, std::size_t* il, char** o, std::size_t* ol) { return iconv(cd, i, il, o, ol); }, in,
-          room);
+  const Conversion result = ConvertOnce(
+      [&](char** i, std::size_t* il, char** o, std::size_t* ol) { return iconv(cd, i, il, o, ol); }, in,
+      room);
   iconv_close(cd);
   return result;
 }
@@ -148,6 +158,46 @@ TEST(TextConverterTest, BadCutAndUnrepresentableInputAndAFullOutputStopWhereIcon
     EXPECT_EQ(system.out, built.out);
 #endif
   }
+}
+
+// The system's converter (iconv, or on Windows the system's code pages
+// beside the host's own) on single-byte code pages: their known bytes both
+// ways, and a character the code page lacks.
+TEST(TextConverterTest, TheSystemConverterKnowsSingleByteCodePages) {
+  struct Case {
+    const char* encoding;
+    std::string text;   // UTF-8
+    std::string bytes;  // in the encoding
+  };
+  const Case cases[] = {
+      {"windows-1252", "\xE2\x82\xAC \xE2\x80\x93 \xC3\xA9", "\x80 \x96 \xE9"},
+      {"windows-1250", "\xC5\x99\xC5\xA1", "\xF8\x9A"},
+      {"ISO-8859-2", "\xC5\x99\xC5\xA1", "\xF8\xB9"},
+      {"ISO-8859-15", "\xE2\x82\xAC", "\xA4"},
+      {"KOI8-R", "\xD0\x9C\xD0\xB8\xD1\x80", "\xED\xC9\xD2"},
+      {"IBM037", "<a>Violin</a>", "\x4C\x81\x6E\xE5\x89\x96\x93\x89\x95\x4C\x61\x81\x6E"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.encoding);
+    const Conversion encoded = System(c.encoding, "UTF-8", c.text);
+    EXPECT_EQ(encoded.error, 0);
+    EXPECT_EQ(encoded.out, c.bytes);
+    const Conversion decoded = System("UTF-8", c.encoding, c.bytes);
+    EXPECT_EQ(decoded.error, 0);
+    EXPECT_EQ(decoded.out, c.text);
+    EXPECT_EQ(System("UTF-32LE", c.encoding, c.bytes).out, System("UTF-32LE", "UTF-8", c.text).out);
+  }
+  const Conversion lacking =
+      System("windows-1252", "UTF-8", "A\xC4\xA7");  // U+0127 is in no Western code page
+  EXPECT_EQ(lacking.error, EILSEQ);
+  EXPECT_EQ(lacking.taken, 1u);
+  EXPECT_EQ(lacking.out, "A");
+  const Conversion cut = System("windows-1252", "UTF-8", "A\xE2\x82");
+  EXPECT_EQ(cut.error, EINVAL);
+  EXPECT_EQ(cut.taken, 1u);
+  const Conversion full = System("UTF-8", "windows-1252", "AB\x80");
+  EXPECT_EQ(full.error, 0);
+  EXPECT_EQ(full.out, "AB\xE2\x82\xAC");
 }
 
 TEST(TextConverterTest, EncodingsTheHostDoesNotCarryAreNotOpened) {

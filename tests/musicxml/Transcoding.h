@@ -3,8 +3,9 @@
 // The text is converted whole with iconv, apart from the host's own code,
 // so that what the host writes can be compared byte for byte with the
 // conversion of what it writes for the UTF-8 file. Where the system has no
-// iconv (Windows), the host's own converter, which its tests measure
-// against iconv where there is one, converts.
+// iconv (Windows), the host's converter for that system converts: its own
+// code, measured against iconv where there is one, and the system's tables
+// of code pages, whose known bytes its tests check.
 #pragma once
 
 #include <zip.h>
@@ -67,7 +68,7 @@ inline std::optional<std::string> Transcoded(std::string text, const std::string
                          iconv(cd, nullptr, nullptr, &to, &outLeft) != static_cast<std::size_t>(-1);
   iconv_close(cd);
 #else
-  const auto converter = host::musicxml::TextConverter::OpenBuiltIn(encoding, "UTF-8");
+  const auto converter = host::musicxml::TextConverter::Open(encoding, "UTF-8");
   if (converter == nullptr) return std::nullopt;
   const bool converted = converter->Convert(&in, &inLeft, &to, &outLeft) == 0;
 #endif

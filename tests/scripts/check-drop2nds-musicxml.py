@@ -11,6 +11,7 @@ numbers only.
 Usage: check-drop2nds-musicxml.py [--emulator PROGRAM] HOST PLUGIN SCHEMA SCORE-OR-FOLDER...
 (PROGRAM runs HOST, as Wine runs the Windows host)
 """
+import concurrent.futures
 import glob
 import os
 import re
@@ -185,6 +186,7 @@ def main():
             scores.append(item)
     problems = []
     changed = 0
+    runs = []  # (score, args, region): each a run of the host, two at a time (a Wine run takes seconds)
     with tempfile.TemporaryDirectory() as work:
         for score in scores:
             root = ET.parse(score).getroot()
@@ -197,9 +199,18 @@ def main():
                                 (2, measures, 1, slots, 1024, 2048, set())))
             if slots >= 2:
                 regions.append((["--staves", "1-1", "--hidden-layers", "2"], (1, measures, 1, 1, 0, 2**31 - 1, {2})))
-            for args, region in regions:
-                problems += check(host, plugin, score, args, region, work, schema)
+            runs += [(score, args, region) for args, region in regions]
             changed += sum(1 for e in entries if expected_after(e, regions[0][1]) != [written(n) for n in e["notes"]])
+
+        def run(numbered):
+            number, (score, args, region) = numbered
+            folder = os.path.join(work, str(number))
+            os.mkdir(folder)
+            return check(host, plugin, score, args, region, folder, schema)
+
+        with concurrent.futures.ThreadPoolExecutor(max_workers=2) as pool:
+            for found in pool.map(run, enumerate(runs)):
+                problems += found
     for problem in problems[:40]:
         print("FAIL:", problem)
     if problems:
