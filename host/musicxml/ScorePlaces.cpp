@@ -83,13 +83,22 @@ int EndOfRun(const ImportedScore& score, int first) {
   return last;
 }
 
+// How far the measure's music reaches, in EDU.
+std::int64_t Filled(const ImportedScore& score, int measure) {
+  return static_cast<std::int64_t>(
+      std::llround(score.measures[static_cast<std::size_t>(measure - 1)].filled));
+}
+
 // Where beat 1 lies before the measure's start, in EDU: a pickup that opens
-// the score begins late in its time signature.
+// the score begins late in its time signature, and the later parts of a
+// measure split in two (numbered alike) go on where the earlier ones end.
 std::int64_t BeatOrigin(const ImportedScore& score, int measure) {
-  if (measure != 1 || score.measures.empty()) return 0;
-  const MeasureOrigin& origin = score.measures.front();
-  const auto filled = static_cast<std::int64_t>(std::llround(origin.filled));
-  return filled > 0 && filled < origin.time.measureEdu ? origin.time.measureEdu - filled : 0;
+  if (measure < 1 || measure > static_cast<int>(score.measures.size())) return 0;
+  if (measure > 1 && PrintedMeasure(score, measure - 1) == PrintedMeasure(score, measure))
+    return BeatOrigin(score, measure - 1) + Filled(score, measure - 1);
+  if (measure != 1) return 0;
+  const std::int64_t filled = Filled(score, 1), full = score.measures.front().time.measureEdu;
+  return filled > 0 && filled < full ? full - filled : 0;
 }
 
 // A beat as written: a whole number, a decimal or a fraction, as num/den.
@@ -198,18 +207,22 @@ BeatPlace PlaceOfBeat(const ImportedScore& score, std::string_view text, const s
   // EDU from beat 1, exact for any beat a tuplet of the beat can reach.
   const double offset = static_cast<double>(beat->first - beat->second) * static_cast<double>(time.beatEdu) /
                         static_cast<double>(beat->second);
-  const double position = offset - static_cast<double>(BeatOrigin(score, measure));
   const double beats = static_cast<double>(time.measureEdu) / static_cast<double>(time.beatEdu);
   if (offset >= static_cast<double>(time.measureEdu)) {
     Fail(option, "beat " + std::string(text.substr(colon + 1)) + " is past measure " + std::string(number) +
                      ", which has " + BeatText(beats) + " beats in " + time.text);
   }
+  // In a measure split in two, the part the beat falls in.
+  int part = measure;
+  const int last = EndOfRun(score, measure);
+  while (part < last && offset >= static_cast<double>(BeatOrigin(score, part) + Filled(score, part))) ++part;
+  const double position = offset - static_cast<double>(BeatOrigin(score, part));
   if (position < 0) {
     Fail(option, "beat " + std::string(text.substr(colon + 1)) + " is before pickup measure " +
                      std::string(number) + " begins (beat " + BeatText(BeatAt(score, measure, 0)) + " in " +
                      time.text + ")");
   }
-  return {measure, static_cast<std::int32_t>(std::llround(position))};
+  return {part, static_cast<std::int32_t>(std::llround(position))};
 }
 
 double BeatAt(const ImportedScore& score, int measure, std::int32_t position) {

@@ -9,7 +9,8 @@
 // "12a"). A number names the first measure that carries it; a measure
 // without one is named by its index. Beats count from 1 in the time
 // signature's beat type (a 6/8 measure has six); a pickup that opens the
-// score counts its beats back from its end, as it sounds.
+// score counts its beats back from its end, as it sounds, and the later part
+// of a measure split in two goes on counting where the earlier one ended.
 #pragma once
 
 #include <cstdint>
