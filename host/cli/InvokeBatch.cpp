@@ -284,6 +284,18 @@ void RunLanes(const Batch& batch, Report& report, std::size_t lanes) {
     std::string buffer;
   };
   std::vector<Lane> running(lanes);
+  // A queue whose lanes all ended is an error to report, not a signal that
+  // ends this process; the lanes' workers get the default back.
+  struct IgnorePipeSignal {
+    struct sigaction saved {};
+    IgnorePipeSignal() {
+      struct sigaction ignore {};
+      ignore.sa_handler = SIG_IGN;
+      sigemptyset(&ignore.sa_mask);
+      ::sigaction(SIGPIPE, &ignore, &saved);
+    }
+    ~IgnorePipeSignal() { ::sigaction(SIGPIPE, &saved, nullptr); }
+  } ignorePipe;
   std::cout << std::flush;
   std::cerr << std::flush;
   std::fflush(nullptr);

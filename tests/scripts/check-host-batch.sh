@@ -106,6 +106,17 @@ check '[ "$(sort "$work/shard1" "$work/shard2" | uniq -d | wc -l)" -eq 0 ]' "a s
 check '[ "$(cat "$work/shard1" "$work/shard2" | wc -l)" -eq "$count" ]' "the shards hold $(cat "$work/shard1" "$work/shard2" | wc -l) of $count"
 check '[ "$(( $(wc -l <"$work/shard1") - $(wc -l <"$work/shard2") ))" -le 1 ] && [ -s "$work/shard2" ]' "unequal shards"
 
+# The shards spread over machines with GNU parallel, this one standing for
+# them all (":" in the login file is the local machine).
+if command -v parallel >/dev/null; then
+  echo ":" >"$work/logins"
+  seq 2 | parallel --will-cite --sshloginfile "$work/logins" \
+    "$host" invoke --quiet --plugin "$plugin" --shard {}/2 "$corpus" --output-dir "$work/parallel"
+  rc=$?
+  check '[ $rc -eq 0 ] && diff -r "$work/single" "$work/parallel" >/dev/null' \
+    "two shards under parallel: exit $rc, $(diff -rq "$work/single" "$work/parallel" 2>&1 | head -3)"
+fi
+
 # --in-place with --backup: the result in place, the original beside it.
 mkdir -p "$work/inplace"
 cp "$corpus/lc4985964.musicxml" "$corpus/lc6022185.musicxml" "$work/inplace/"
