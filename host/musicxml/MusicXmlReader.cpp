@@ -348,9 +348,12 @@ class PartReader {
   }
 
   // The part and measure, and the staff when there is one.
+  // The measure as printed, with its index where that differs.
   std::string Where(int staff = 0) const {
-    std::string where =
-        "part " + std::string(part_.attribute("id").value()) + ", measure " + std::to_string(measureNumber_);
+    const std::string index = std::to_string(measureNumber_);
+    const std::string& number = measure_.number;
+    std::string where = "part " + std::string(part_.attribute("id").value()) + ", measure " +
+                        (number.empty() || number == index ? index : number + " (index " + index + ")");
     return staff > 0 ? where + ", staff " + std::to_string(staff) : where;
   }
 

@@ -169,6 +169,11 @@ std::string PrintedMeasure(const ImportedScore& score, int measure) {
   return number.empty() ? std::to_string(measure) : number;
 }
 
+std::string MeasureLabel(const ImportedScore& score, int measure) {
+  const std::string number = PrintedMeasure(score, measure);
+  return number == std::to_string(measure) ? number : number + " (index " + std::to_string(measure) + ")";
+}
+
 std::pair<int, int> MeasuresByNumber(const ImportedScore& score, std::string_view text,
                                      const std::string& option) {
   text = Trimmed(text);

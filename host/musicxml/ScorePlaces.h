@@ -26,6 +26,8 @@ namespace host::musicxml {
 // A measure as printed in the score: its number, or its index when it has
 // none.
 std::string PrintedMeasure(const ImportedScore& score, int measure);
+// The same for messages, with the index where it differs: "0 (index 1)".
+std::string MeasureLabel(const ImportedScore& score, int measure);
 
 // "A-B" or "A" by printed numbers: the first measure numbered A to the last
 // of the run of measures numbered B that first follows it (a measure split

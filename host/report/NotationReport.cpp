@@ -162,15 +162,8 @@ std::string Count(std::size_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-// A measure as printed, with its index when that differs.
-std::string MeasureLabel(const ImportedScore& score, int measure) {
-  const std::string number = musicxml::PrintedMeasure(score, measure);
-  if (number == std::to_string(measure)) return number;
-  return number + " (index " + std::to_string(measure) + ")";
-}
-
 std::string SpanTitle(const ImportedScore& score, const MeasureSpan& span) {
-  if (span.first == span.last) return "Measure " + MeasureLabel(score, span.first);
+  if (span.first == span.last) return "Measure " + musicxml::MeasureLabel(score, span.first);
   const std::string first = musicxml::PrintedMeasure(score, span.first),
                     last = musicxml::PrintedMeasure(score, span.last);
   std::string title = "Measures " + first + "–" + last;
@@ -313,7 +306,7 @@ void StageReport(const ReportOptions& options, const ImportedScore& input, const
     const EntryChange& change = written.changes[i];
     added += change.kind == EntryChange::Kind::kAdded ? 1 : 0;
     removed += change.kind == EntryChange::Kind::kRemoved ? 1 : 0;
-    content.rows.push_back({MeasureLabel(input, change.measure), StaffLabel(input, change.staffId),
+    content.rows.push_back({musicxml::MeasureLabel(input, change.measure), StaffLabel(input, change.staffId),
                             std::to_string(change.layer + 1), std::to_string(change.position),
                             change.kind == EntryChange::Kind::kAdded ? "(added)" : Pitches(change.before),
                             change.kind == EntryChange::Kind::kRemoved ? "(removed)" : Pitches(change.after),
