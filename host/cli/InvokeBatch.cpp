@@ -329,7 +329,16 @@ void RunLanes(const Batch& batch, Report& report, std::size_t lanes) {
     }
     if (watched.empty()) break;
     if (::poll(watched.data(), watched.size(), -1) < 0 && errno != EINTR) break;
-    while (next < total && ::write(queue[1], &next, sizeof next) == sizeof next) ++next;
+    while (next < total) {
+      if (::write(queue[1], &next, sizeof next) == sizeof next) {
+        ++next;
+      } else {
+        // No lane is left to read the rest (EPIPE): they are reported as
+        // never run.
+        if (errno == EPIPE) next = total;
+        break;
+      }
+    }
     if (next == total && queue[1] >= 0) {
       ::close(queue[1]);  // the lanes read to its end and go
       queue[1] = -1;
