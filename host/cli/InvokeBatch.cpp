@@ -19,17 +19,14 @@
 #include "host/support/FileError.h"
 #include "host/support/NumberOptions.h"
 #include "host/support/Numbers.h"
+#include "host/support/Terminal.h"
 
-#if defined(_WIN32)
-#include <io.h>
-#define QX_ISATTY _isatty
-#else
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#define QX_ISATTY ::isatty
 #endif
 #if defined(__linux__)
 #include <sys/prctl.h>
@@ -41,12 +38,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-#if defined(_WIN32)
-const char* const kClearLine =
-    "\r                                                                              \r";
-#else
-const char* const kClearLine = "\r\033[K";
-#endif
+using support::kClearLine;
 
 // "I/N" with 1 <= I <= N; nothing when the text is not that.
 std::optional<std::pair<std::size_t, std::size_t>> ReadShard(const std::string& text) {
@@ -148,7 +140,7 @@ std::string FirstMessage(const std::string& err) {
 class Report {
  public:
   Report(const Batch& batch) : batch_(batch), results_(batch.scores.size()) {
-    progress_ = QX_ISATTY(2) != 0 && !batch.invoke.quiet;
+    progress_ = support::StandardErrorIsTerminal() && !batch.invoke.quiet;
     ShowProgress();
   }
 
