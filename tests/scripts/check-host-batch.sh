@@ -42,6 +42,9 @@ cp "$corpus/lc4985964.musicxml" "$work/mixed/a.musicxml"
 printf '<score-partwise>\n<part id="P1">\n<measure>\n</part>\n' >"$work/mixed/b.musicxml"
 cp "$corpus/lc6022185.musicxml" "$work/mixed/c.MXL.xml"
 : >"$work/mixed/notes.txt"  # not a score: left out
+cp "$corpus/lc4985964.musicxml" "$work/mixed/.hidden.musicxml"  # hidden: left out
+mkdir -p "$work/mixed/sub.xml"                                  # a subfolder: not entered
+cp "$corpus/lc4985964.musicxml" "$work/mixed/sub.xml/d.musicxml"
 "$host" invoke --plugin "$plugin" --jobs 2 "$work/mixed" --output-dir "$work/mixed-out" >"$work/mixed.out" 2>"$work/mixed.err"
 rc=$?
 check '[ $rc -eq 2 ]' "a failing score in a batch: exit $rc"
@@ -54,7 +57,7 @@ check '[ "$(grep -o "^[^:]*" "$work/mixed.out" | uniq | head -2 | tr "\n" " ")" 
 
 # --dry-run computes and prints everything and writes nothing.
 cp -r "$work/mixed" "$work/dry"
-rm "$work/dry/b.musicxml"
+rm -r "$work/dry/b.musicxml" "$work/dry/.hidden.musicxml" "$work/dry/sub.xml"
 (cd "$work/dry" && md5sum ./* >"$work/dry.md5")
 "$host" invoke --plugin "$plugin" --dry-run "$work/dry" --output-dir "$work/dry-out" >"$work/dry.out" 2>&1
 rc=$?
