@@ -35,6 +35,15 @@ check '[ "$(tail -1 "$work/batch.out" | sed -E "s/ in [0-9.]+ s$//")" = "$count 
 check 'diff <(untimed "$work/batch.out" | sed "s|$work/batch/|OUT/|") <(untimed "$work/batch1.out" | sed "s|$work/batch1/|OUT/|") >/dev/null' \
   "--jobs 1 and --jobs 2 print different lines"
 
+# The progress bar: on a terminal only (script gives the run one).
+check '! grep -q "files$\|\] [0-9]*/[0-9]* files" "$work/batch.err"' "a progress bar without a terminal"
+if command -v script >/dev/null; then
+  script -qfec "$(printf '%q ' "$host" invoke --plugin "$plugin" --jobs 2 --dry-run "$corpus")" "$work/typescript" \
+    >"$work/script.out" 2>&1
+  check 'grep -q "\[#*\.*\] 0/$count files" "$work/typescript" && grep -q "\[#*\] $count/$count files" "$work/typescript"' \
+    "no progress bar on a terminal"
+fi
+
 # A score that fails among good ones: the others are written, the batch goes
 # on, and the status says not every score succeeded.
 mkdir -p "$work/mixed"
