@@ -1,5 +1,6 @@
 #include "host/cli/ChangeLines.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "host/musicxml/ScorePlaces.h"
@@ -123,6 +124,22 @@ void PrintScoreSummary(std::ostream& out, const musicxml::WrittenScore& written,
   } else {
     out << "written to " << (output == "-" ? "standard output" : output) << '\n';
   }
+}
+
+void PrintScoreFailure(std::ostream& out, const std::string& file, int status, const std::string& messages) {
+  const std::string host = "quavix-host: ";
+  std::string error = messages.substr(0, messages.find('\n'));
+  for (std::size_t at = 0; at < messages.size();) {
+    const std::size_t end = std::min(messages.find('\n', at), messages.size());
+    if (messages.compare(at, host.size(), host) == 0 &&
+        messages.compare(at, host.size() + 8, host + "warning:") != 0) {
+      error = messages.substr(at + host.size(), end - at - host.size());
+      break;
+    }
+    at = end + 1;
+  }
+  out << "{\"file\":" << JsonString(file) << ",\"status\":" << status << ",\"error\":" << JsonString(error)
+      << "}\n";
 }
 
 }  // namespace host::cli

@@ -22,4 +22,9 @@ void PrintChangeLines(std::ostream& out, const musicxml::ImportedScore& score,
 void PrintScoreSummary(std::ostream& out, const musicxml::WrittenScore& written, bool json,
                        const std::string& file, const std::string& output);
 
+// A score that failed, as a JSON line: {"file", "status", "error"}, the
+// error the first message the host gave (a line "quavix-host: ..." of
+// `messages`, warnings aside).
+void PrintScoreFailure(std::ostream& out, const std::string& file, int status, const std::string& messages);
+
 }  // namespace host::cli

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "host/cli/ChangeLines.h"
 #include "host/cli/InvokeSupervisor.h"
 #include "host/isolation/Supervisor.h"
 #include "host/musicxml/MusicXmlReader.h"
@@ -123,18 +124,6 @@ std::string Named(const std::string& text, const std::string& score, bool messag
   return named;
 }
 
-// The first message the host gave about a score, for its JSON line.
-std::string FirstMessage(const std::string& err) {
-  const std::string host = "quavix-host: ";
-  for (std::size_t at = 0; at < err.size();) {
-    const std::size_t end = std::min(err.find('\n', at), err.size());
-    if (err.compare(at, host.size(), host) == 0 && err.compare(at, host.size() + 8, host + "warning:") != 0)
-      return err.substr(at + host.size(), end - at - host.size());
-    at = end + 1;
-  }
-  return err.substr(0, err.find('\n'));
-}
-
 // Prints the scores' results in input order as they come, with a progress
 // line on a terminal, and the summary at the end.
 class Report {
@@ -197,10 +186,7 @@ class Report {
     if (!result.err.empty()) std::cerr << Named(result.err, score, true);
     if (batch_.invoke.json) {
       std::cout << result.out;
-      if (result.status != 0) {
-        std::cout << "{\"file\":" << support::JsonString(score) << ",\"status\":" << result.status
-                  << ",\"error\":" << support::JsonString(FirstMessage(result.err)) << "}\n";
-      }
+      if (result.status != 0) PrintScoreFailure(std::cout, score, result.status, result.err);
     } else if (!result.out.empty()) {
       std::cout << Named(result.out, score, false);
     }

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "host/cli/ChangeLines.h"
 #include "host/isolation/Supervisor.h"
 #include "host/isolation/Verdict.h"
 #include "host/isolation/WorkerChannel.h"
@@ -15,6 +16,7 @@
 #include "host/plugin/PluginModule.h"
 #include "host/support/Escape.h"
 #include "host/support/ExitStatus.h"
+#include "host/support/FileError.h"
 #include "host/support/InputFile.h"
 #include "host/support/NumberOptions.h"
 #include "host/support/OutputFile.h"
@@ -266,9 +268,23 @@ int RunInvokeIsolated(const IsolationOptions& options, int argc, char** argv, st
     // With the score on standard output, what the plug-in prints goes to
     // standard error, as the summary does.
     const bool toStandardOutput = job.output == "-";
-    ScoreStreams streams{toStandardOutput ? std::cerr : std::cout, std::cerr,
-                         toStandardOutput ? stderr : stdout, stderr};
-    return SuperviseScore(options, argc, argv, job, streams);
+    std::ostream& out = toStandardOutput ? std::cerr : std::cout;
+    if (!job.json) {
+      ScoreStreams streams{out, std::cerr, toStandardOutput ? stderr : stdout, stderr};
+      return SuperviseScore(options, argc, argv, job, streams);
+    }
+    // As JSON, a score that failed has its line too, with the first message.
+    std::ostringstream messages;
+    ScoreStreams streams{out, messages, toStandardOutput ? stderr : stdout, stderr};
+    int status = kExitUsage;
+    try {
+      status = SuperviseScore(options, argc, argv, job, streams);
+    } catch (const support::FileError& error) {
+      messages << "quavix-host: " << error.what() << '\n';
+    }
+    std::cerr << messages.str() << std::flush;
+    if (status != 0) PrintScoreFailure(out, input, status, messages.str());
+    return status;
   } catch (const isolation::HostError& error) {
     std::cerr << "quavix-host: host error (the host's own trouble, not the plug-in's): " << error.what()
               << '\n';

@@ -109,6 +109,12 @@ for p in problems[:5]:
 sys.exit(1 if problems else 0)
 EOF
 
+# One score that fails has its JSON line too.
+line=$("$host" invoke --plugin "$plugin" --json "$work/mixed/b.musicxml" -o "$work/bad.musicxml" 2>/dev/null)
+rc=$?
+check '[ $rc -eq 2 ] && printf "%s" "$line" | python3 -c "import json, sys; l = json.load(sys.stdin); sys.exit(not (l[\"status\"] == 2 and l[\"file\"] == \"$work/mixed/b.musicxml\" and \"malformed XML\" in l[\"error\"]))"' \
+  "--json for one failing score: exit $rc, $line"
+
 # Two shards hold every score exactly once.
 for i in 1 2; do
   "$host" invoke --plugin "$plugin" --json --dry-run --shard $i/2 "$corpus" 2>/dev/null |
