@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "host/support/ExitStatus.h"
 #include "host/validate/Validator.h"
@@ -26,12 +27,24 @@ struct MenuOptions {
 
 struct InvokeOptions {
   std::string plugin;
-  std::string input;
-  std::string output;
-  std::string measures;  // "A-B" or "A"; empty: all
-  std::string staves;    // the same, by slot
+  std::vector<std::string> inputs;  // files and folders, as given
+  std::string input;                // the one score this process reads
+  std::string output;               // -o: the one input's output; empty: none given
+  std::string measures;             // printed numbers "A-B" or "A"; empty: all
+  std::string measureIndex;         // the same, counting measures from 1
+  std::string from, to;             // "M:B": printed measure and beat
+  std::string parts;                // "NAME[,NAME...]"
+  std::string staves;               // "ITEM[,ITEM...]": slots A-B or A, or PART:N
   std::int32_t startPosition = 0;
   std::int32_t endPosition = quavix::kEndOfMeasure;
+  bool json = false;    // changes and summary as JSON lines
+  bool dryRun = false;  // everything computed and printed, nothing written
+  // Many inputs.
+  std::string outputDirectory;
+  bool inPlace = false;
+  std::string backupSuffix;  // with inPlace: the original kept beside it under this suffix
+  unsigned jobs = 0;         // 0: as many as the machine has cores
+  std::string shard;         // "I/N"
   std::string hiddenLayers;  // "L[,L...]", 1 to 4 as a user counts them
   std::uint32_t hostVersion = quavix::kInterfaceVersion;
   std::string answer = "no";  // to every message box that asks

@@ -3,16 +3,20 @@
 #include <cstdio>
 #include <iostream>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "host/api/ExportTable.h"
+#include "host/cli/ChangeLines.h"
 #include "host/cli/Commands.h"
+#include "host/cli/InvokeBatch.h"
 #include "host/document/DocumentBuilder.h"
 #include "host/document/Session.h"
 #include "host/musicxml/MusicXmlReader.h"
 #include "host/musicxml/MusicXmlWriter.h"
 #include "host/musicxml/MxlArchive.h"
+#include "host/musicxml/ScorePlaces.h"
 #include "host/plugin/PluginModule.h"
 #include "host/support/NumberOptions.h"
 #include "host/support/Numbers.h"
@@ -63,32 +67,45 @@ std::optional<std::vector<int>> ReadLayers(const std::string& text) {
   return layers;
 }
 
-void PrintPitches(std::ostream& out, const std::vector<std::string>& pitches) {
-  if (pitches.empty()) out << " rest";
-  for (const std::string& pitch : pitches) out << ' ' << pitch;
-}
-
-void PrintChanges(std::ostream& out, const musicxml::WrittenScore& written, const std::string& output) {
-  using musicxml::EntryChange;
-  for (const EntryChange& change : written.changes) {
-    out << "measure " << change.measure << ", staff " << change.staffId << ", layer " << change.layer + 1
-        << ", position " << change.position << ":";
-    if (change.kind == EntryChange::Kind::kAdded) {
-      out << " (added)";
-    } else {
-      PrintPitches(out, change.before);
-    }
-    out << " ->";
-    if (change.kind == EntryChange::Kind::kRemoved) {
-      out << " (removed)";
-    } else {
-      PrintPitches(out, change.after);
-    }
-    out << '\n';
+// The measures, positions and staves the options select in this score:
+// one region for each run of neighbouring staves. Throws
+// CLI::ValidationError or musicxml::MusicXmlError, naming the option.
+std::vector<EREGION> SelectRegions(const InvokeOptions& invoke, const musicxml::ImportedScore& score) {
+  using namespace musicxml;
+  const Document& document = score.document;
+  auto [firstMeasure, lastMeasure] =
+      invoke.measureIndex.empty() ? std::pair{1, document.MeasureCount()}
+                                  : ParseRange(invoke.measureIndex, document.MeasureCount(), "measure-index");
+  if (!invoke.measures.empty())
+    std::tie(firstMeasure, lastMeasure) = MeasuresByNumber(score, invoke.measures, "--measures");
+  std::int32_t start = invoke.startPosition, end = invoke.endPosition;
+  if (!invoke.from.empty()) {
+    const BeatPlace place = PlaceOfBeat(score, invoke.from, "--from");
+    firstMeasure = place.measure;
+    start = place.position;
   }
-  for (const std::string& change : written.recordChanges) out << change << '\n';
-  out << written.changes.size() << (written.changes.size() == 1 ? " entry" : " entries")
-      << " changed, written to " << (output == "-" ? "standard output" : output) << '\n';
+  if (!invoke.to.empty()) {
+    const BeatPlace place = PlaceOfBeat(score, invoke.to, "--to");
+    lastMeasure = place.measure;
+    end = place.position;
+  }
+  if (firstMeasure > lastMeasure || (firstMeasure == lastMeasure && start > end)) {
+    Fail(invoke.to.empty() ? "--from" : "--to",
+         "the region ends before it begins (measure " + PrintedMeasure(score, lastMeasure) +
+             " is before measure " + PrintedMeasure(score, firstMeasure) + ")");
+  }
+  std::vector<int> slots;
+  if (!invoke.parts.empty()) {
+    slots = SlotsOfParts(score, invoke.parts, "--parts");
+  } else if (!invoke.staves.empty()) {
+    slots = SlotsOfStaves(score, invoke.staves, "--staves");
+  } else {
+    for (int slot = 1; slot <= document.StaffCount(); ++slot) slots.push_back(slot);
+  }
+  std::vector<EREGION> regions;
+  for (const auto& [firstSlot, lastSlot] : SlotRuns(slots))
+    regions.push_back(MakeRegion(firstSlot, firstMeasure, lastSlot, lastMeasure, start, end));
+  return regions;
 }
 
 // The command itself, in the worker process.
@@ -98,15 +115,14 @@ support::ExitStatus RunInvokeHere(InvokeOptions& invoke) {
   ReadMusicXmlFile(invoke.input, score);
   PrintWarnings(score);
   Document& document = score.document;
-  const auto [firstMeasure, lastMeasure] = ParseRange(invoke.measures, document.MeasureCount(), "measures");
-  const auto [firstSlot, lastSlot] = ParseRange(invoke.staves, document.StaffCount(), "staves");
+  const std::vector<EREGION> regions = SelectRegions(invoke, score);
   const std::vector<int> hiddenLayers = ReadLayers(invoke.hiddenLayers).value_or(std::vector<int>{});
   for (const int layer : hiddenLayers) document.SetLayerShown(layer - 1, false);
-  EREGION region =
-      MakeRegion(firstSlot, firstMeasure, lastSlot, lastMeasure, invoke.startPosition, invoke.endPosition);
-  document.SetSelection(region);
-  invoke.report.region =
-      report::DescribeRegion(region, document.MeasureCount(), document.StaffCount(), hiddenLayers);
+  invoke.report.region.clear();
+  for (const EREGION& region : regions) {
+    invoke.report.region +=
+        (invoke.report.region.empty() ? "" : "; ") + report::DescribeRegion(region, score, hiddenLayers);
+  }
 
   PluginModule plugin(invoke.plugin);
   // Nobody reads the log of calls here: a command's walk over every cell of
@@ -118,7 +134,11 @@ support::ExitStatus RunInvokeHere(InvokeOptions& invoke) {
   plugin.Version(invoke.hostVersion);
   std::uint32_t flags = 0;
   plugin.Init(&flags);
-  plugin.Invoke(&region);
+  // Staves apart are selections of their own, each given to the command.
+  for (EREGION region : regions) {
+    session.document().SetSelection(region);
+    plugin.Invoke(&region);
+  }
   plugin.Terminate();
   if (!session.EndRun()) {
     std::cerr << "quavix-host: the plug-in broke the host's contract; nothing was written:\n";
@@ -129,15 +149,18 @@ support::ExitStatus RunInvokeHere(InvokeOptions& invoke) {
 
   // The score and its report are one result: both land, or neither does.
   const WrittenScore written = WriteChanges(score, invoke.input);
-  support::OutputSet outputs;
-  outputs.AddFile(invoke.output,
-                  IsMxlPath(invoke.output) ? MxlBytes(invoke.input, written.text) : written.text);
-  report::StageReport(invoke.report, score, written, outputs);
-  outputs.Commit();
+  if (!invoke.dryRun) {
+    support::OutputSet outputs;
+    outputs.AddFile(invoke.output,
+                    IsMxlPath(invoke.output) ? MxlBytes(invoke.input, written.text) : written.text);
+    report::StageReport(invoke.report, score, written, outputs);
+    outputs.Commit();
+  }
   if (!invoke.quiet) {
     std::ostream& out = invoke.output == "-" ? std::cerr : std::cout;
-    PrintChanges(out, written, invoke.output);
-    if (!invoke.report.directory.empty())
+    PrintChangeLines(out, score, written, invoke.json, invoke.input);
+    PrintScoreSummary(out, written, invoke.json, invoke.input, invoke.dryRun ? std::string() : invoke.output);
+    if (!invoke.report.directory.empty() && !invoke.dryRun && !invoke.json)
       out << "report written to " << report::ReportPagePath(invoke.report) << '\n';
   }
   return support::kExitSuccess;
@@ -154,14 +177,36 @@ void DefineInvoke(CLI::App& command, Options& options) {
   invoke.plugin = options.defaultPlugin;
   command.add_option("--plugin", invoke.plugin,
                      "Plug-in module file (default: the Drop 2nds module beside this program)");
-  command.add_option("--measures", invoke.measures, "Measures A-B of the region (default: all)")
-      ->check(RangeSyntax);
-  command.add_option("--staves", invoke.staves, "Staff slots A-B of the region (default: all)")
-      ->check(RangeSyntax);
-  support::AddWholeNumberOption(command, "--start-pos", invoke.startPosition, 0, quavix::kEndOfMeasure,
-                                "Start position in the first measure, in EDU");
-  support::AddWholeNumberOption(command, "--end-pos", invoke.endPosition, 0, quavix::kEndOfMeasure,
-                                "End position in the last measure, in EDU");
+  CLI::Option* measures = command.add_option(
+      "--measures", invoke.measures, "Measures A-B (or A) of the region, numbered as printed (default: all)");
+  CLI::Option* measureIndex =
+      command
+          .add_option("--measure-index", invoke.measureIndex,
+                      "Measures A-B (or A) of the region, counted from 1 (default: all)")
+          ->check(RangeSyntax)
+          ->excludes(measures);
+  CLI::Option* startPosition =
+      support::AddWholeNumberOption(command, "--start-pos", invoke.startPosition, 0, quavix::kEndOfMeasure,
+                                    "Start position in the first measure, in EDU");
+  CLI::Option* endPosition =
+      support::AddWholeNumberOption(command, "--end-pos", invoke.endPosition, 0, quavix::kEndOfMeasure,
+                                    "End position in the last measure, in EDU");
+  command
+      .add_option("--from", invoke.from,
+                  "Start of the region: MEASURE:BEAT, the measure as printed, the beat from 1 (3:2.5, 3:5/2)")
+      ->excludes(startPosition)
+      ->excludes(measures)
+      ->excludes(measureIndex);
+  command.add_option("--to", invoke.to, "End of the region, MEASURE:BEAT; the beat is included")
+      ->excludes(endPosition)
+      ->excludes(measures)
+      ->excludes(measureIndex);
+  CLI::Option* parts =
+      command.add_option("--parts", invoke.parts, "Parts of the region by name or id: NAME[,NAME...]");
+  command
+      .add_option("--staves", invoke.staves,
+                  "Staves of the region: slots A-B or A, or PART:N (staff N of a part), separated by commas")
+      ->excludes(parts);
   command.add_option("--hidden-layers", invoke.hiddenLayers, "Layers 1 to 4 that are hidden: L[,L...]")
       ->check([](const std::string& text) {
         return ReadLayers(text) ? std::string() : "expected layers 1 to 4 separated by commas, got " + text;
@@ -173,21 +218,36 @@ void DefineInvoke(CLI::App& command, Options& options) {
                   "What the user answers a message box that asks: yes or no (default no)")
       ->check(CLI::IsMember({"yes", "no"}));
   command.add_flag("--quiet", invoke.quiet, "Print nothing on success");
-  command.add_option("INPUT", invoke.input, "MusicXML score (- for standard input)")->required();
-  command.add_option("-o,--output", invoke.output, "Where to write the result (- for standard output)")
+  command.add_flag("--json", invoke.json, "Print the changes and the summary as JSON lines");
+  command.add_flag("--dry-run", invoke.dryRun, "Compute and print everything, write nothing");
+  command.add_option("INPUT", invoke.inputs, "MusicXML scores and folders of them (- for standard input)")
       ->required();
+  CLI::Option* output = command.add_option("-o,--output", invoke.output,
+                                           "Where to write the one input's result (- for standard output)");
+  AddBatchOptions(command, invoke, output);
   report::AddReportOptions(command, invoke.report);
   AddIsolationOptions(command, invoke.isolation);
 }
 
 // Supervised: the worker, this program started again, runs the command and
 // stages its output; this process puts it in place once the worker ended
-// as it said.
+// as it said. With -o, one score as given; otherwise a batch.
 support::ExitStatus RunInvoke(Options& options) {
   InvokeOptions& invoke = options.invoke;
-  return static_cast<support::ExitStatus>(RunInvokeIsolated(invoke.isolation, options.argc, options.argv,
-                                                            invoke.output, invoke.report.directory,
-                                                            [&invoke] { return RunInvokeHere(invoke); }));
+  if (invoke.output.empty()) return RunInvokeBatch(options, [&invoke] { return RunInvokeHere(invoke); });
+  if (invoke.inputs.size() != 1) {
+    std::cerr
+        << "quavix-host: -o names the output of one input; for several, use --output-dir or --in-place\n";
+    return support::kExitFailure;
+  }
+  invoke.input = invoke.inputs.front();
+  ScoreJob job;
+  job.output = invoke.dryRun ? std::string() : invoke.output;
+  job.reportFolder = invoke.report.directory;
+  job.json = invoke.json;
+  return static_cast<support::ExitStatus>(
+      RunInvokeIsolated(invoke.isolation, options.argc, options.argv, invoke.input, invoke.output,
+                        invoke.report.directory, job, [&invoke] { return RunInvokeHere(invoke); }));
 }
 
 }  // namespace host::cli

@@ -8,12 +8,16 @@
 #include <sstream>
 #include <vector>
 
+#include "host/cli/ChangeLines.h"
 #include "host/isolation/Supervisor.h"
 #include "host/isolation/Verdict.h"
 #include "host/isolation/WorkerChannel.h"
 #include "host/musicxml/MusicXmlReader.h"
 #include "host/plugin/PluginModule.h"
+#include "host/support/Escape.h"
 #include "host/support/ExitStatus.h"
+#include "host/support/FileError.h"
+#include "host/support/InputFile.h"
 #include "host/support/NumberOptions.h"
 #include "host/support/OutputFile.h"
 #include "host/support/SignalCleanup.h"
@@ -38,6 +42,8 @@ constexpr int kExitPlugin = support::kExitPlugin;
 // and report folder.
 constexpr const char* kStagedOutputVariable = "QUAVIX_STAGED_OUTPUT";
 constexpr const char* kStagedReportVariable = "QUAVIX_STAGED_REPORT";
+// The score a worker of a batch reads.
+constexpr const char* kWorkerInputVariable = "QUAVIX_WORKER_INPUT";
 
 // What the plug-in may write to each of its output streams before the rest
 // is dropped.
@@ -81,9 +87,11 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
 
 // The worker: runs the command in this process, its summary kept for the
 // supervisor to print, and reports how it ended.
-int RunWorker(std::string& output, std::string& reportFolder, const std::function<int()>& invoke) {
+int RunWorker(std::string& input, std::string& output, std::string& reportFolder,
+              const std::function<int()>& invoke) {
   isolation::WorkerChannel& channel = isolation::WorkerChannel::Open();
   isolation::PrepareWorker(channel);
+  if (std::string given = TakeVariable(kWorkerInputVariable); !given.empty()) input = std::move(given);
   output = TakeVariable(kStagedOutputVariable);
   const std::string stagedReport = TakeVariable(kStagedReportVariable);
   if (!reportFolder.empty()) reportFolder = stagedReport;
@@ -113,18 +121,24 @@ int RunWorker(std::string& output, std::string& reportFolder, const std::functio
   return channel.Exit(status);
 }
 
-// Puts the staged output, and the staged report folder in place of an
-// earlier one, where they belong: both, or neither (a support::FileError).
-void Commit(const fs::path& stagedOutput, const std::string& output, const fs::path& stagedReport,
-            const std::string& reportFolder) {
-  support::OutputSet outputs;
-  outputs.AdoptFile(output, stagedOutput);
-  if (!reportFolder.empty()) outputs.AdoptFolder(FolderPath(reportFolder).string(), stagedReport);
-  outputs.Commit();
+// The text with a staged path named as the user knows it, as written
+// and as a JSON string holds it.
+void NameStaged(std::string& text, const std::string& staged, const std::string& name) {
+  ReplaceAll(text, staged, name);
+  const auto inner = [](const std::string& path) {
+    const std::string quoted = support::JsonString(path);
+    return quoted.substr(1, quoted.size() - 2);
+  };
+  ReplaceAll(text, inner(staged), inner(name));
 }
 
-int Supervise(const IsolationOptions& options, int argc, char** argv, const std::string& output,
-              const std::string& reportFolder) {
+}  // namespace
+
+int SuperviseScore(const IsolationOptions& options, int argc, char** argv, const ScoreJob& job,
+                   ScoreStreams& streams) {
+  const std::string& output = job.output;
+  const std::string& reportFolder = job.reportFolder;
+  std::ostream& err = streams.err;
   isolation::WorkerSpec spec;
   spec.program = isolation::OwnProgramPath();
   if (spec.program.empty())
@@ -132,18 +146,17 @@ int Supervise(const IsolationOptions& options, int argc, char** argv, const std:
   spec.arguments.assign(argv, argv + argc);
   spec.arguments[0] = spec.program;
   spec.limits = {options.timeoutSeconds, options.memoryLimitMiB << 20};
-  // With the score on standard output, what the plug-in prints goes to
-  // standard error, as the summary does.
-  const bool toStandardOutput = output == "-";
-  spec.output = {kMaxPluginOutput, toStandardOutput ? stderr : stdout};
-  spec.error = {kMaxPluginOutput, stderr};
+  spec.output = {kMaxPluginOutput, streams.pluginOut};
+  spec.error = {kMaxPluginOutput, streams.pluginErr};
 
   // Refused before anything runs when nothing may be written there; a
   // place written through (standard output, a device, a FIFO) gets the
-  // worker's file from a staging folder among the temporary files.
-  const support::OutputTarget target = support::ResolveOutputFile(output);
-  const bool replaced = target.kind == support::OutputTarget::Kind::kReplace;
-  const fs::path outputPath(output);
+  // worker's file from a staging folder among the temporary files, as does
+  // a dry run, which writes nothing.
+  const bool dryRun = output.empty();
+  const support::OutputTarget target = dryRun ? support::OutputTarget{} : support::ResolveOutputFile(output);
+  const bool replaced = !dryRun && target.kind == support::OutputTarget::Kind::kReplace;
+  const fs::path outputPath(dryRun ? "score" : output);
   const fs::path outputStaging =
       StagingFolder(replaced ? target.path.parent_path() : fs::temp_directory_path(), "output");
   const fs::path stagedOutput = outputStaging / outputPath.filename();
@@ -152,7 +165,8 @@ int Supervise(const IsolationOptions& options, int argc, char** argv, const std:
   // A folder that cannot be written in is the user's to mend, as with any
   // output; nothing runs.
   if (!fs::create_directory(outputStaging, error)) {
-    std::cerr << "quavix-host: " << output << ": cannot write in its folder: " << error.message() << '\n';
+    err << "quavix-host: " << (dryRun ? outputStaging.parent_path().string() : output)
+        << ": cannot write in its folder: " << error.message() << '\n';
     return kExitUsage;
   }
   // The worker's results go beside its output: invoke needs no folder for
@@ -174,33 +188,35 @@ int Supervise(const IsolationOptions& options, int argc, char** argv, const std:
     stagedReport = reportStaging / folder.filename();
     supervisor.RemoveWhenDone(reportStaging.string());
     if (!fs::create_directory(reportStaging, error)) {
-      std::cerr << "quavix-host: " << reportFolder << ": cannot write in its folder: " << error.message()
-                << '\n';
+      err << "quavix-host: " << reportFolder << ": cannot write in its folder: " << error.message() << '\n';
       return kExitUsage;
     }
     forget.folders.push_back(reportStaging);
     support::RemoveOnSignal(reportStaging);
   }
-  spec.environment = {{kStagedOutputVariable, stagedOutput.string()},
+  spec.environment = {{kStagedOutputVariable, dryRun ? std::string() : stagedOutput.string()},
                       {kStagedReportVariable, stagedReport.string()}};
+  if (!job.input.empty()) spec.environment.emplace_back(kWorkerInputVariable, job.input);
 
   const isolation::WorkerEnd end = supervisor.Run(spec);
   for (const fs::path& folder : forget.folders) support::RemoveTreeOnSignal(folder);
   const isolation::Verdict verdict = isolation::Judge(end, spec.limits);
+  // What the plug-in printed, when it was kept rather than passed on.
+  if (streams.pluginOut == nullptr) err << end.output;
+  if (streams.pluginErr == nullptr) err << end.error;
   for (const auto& [bytes, stream] :
        {std::pair{end.outputBytes, "standard output"}, {end.errorBytes, "standard error"}}) {
     if (bytes > kMaxPluginOutput) {
-      std::cerr << "quavix-host: " << bytes - kMaxPluginOutput << " more bytes the worker wrote to " << stream
-                << " were left out\n";
+      err << "quavix-host: " << bytes - kMaxPluginOutput << " more bytes the worker wrote to " << stream
+          << " were left out\n";
     }
   }
   if (verdict.fault == isolation::Verdict::Fault::kHostError) {
-    std::cerr << "quavix-host: host error (the host's own trouble, not the plug-in's): " << verdict.text
-              << '\n';
+    err << "quavix-host: host error (the host's own trouble, not the plug-in's): " << verdict.text << '\n';
     return kExitUsage;
   }
   if (verdict.fault != isolation::Verdict::Fault::kNone) {
-    std::cerr << "quavix-host: " << verdict.text << "; nothing was written\n";
+    err << "quavix-host: " << verdict.text << "; nothing was written\n";
     return kExitPlugin;
   }
 
@@ -210,18 +226,23 @@ int Supervise(const IsolationOptions& options, int argc, char** argv, const std:
     if (word == "message") message = std::string(text);
   });
   if (verdict.exitStatus != 0) {
-    if (!message.empty()) std::cerr << "quavix-host: " << message << '\n';
+    if (!message.empty()) err << "quavix-host: " << message << '\n';
     return verdict.exitStatus;
   }
-  Commit(stagedOutput, output, stagedReport, reportFolder);
+  if (!dryRun) {
+    support::OutputSet outputs;
+    // The original stays beside its replacement, both in place or neither.
+    if (!job.backup.empty()) outputs.AddFile(job.backup, support::ReadInputFile(job.input));
+    outputs.AdoptFile(output, stagedOutput);
+    if (!reportFolder.empty()) outputs.AdoptFolder(FolderPath(reportFolder).string(), stagedReport);
+    outputs.Commit();
+  }
   // The summary names the places the worker wrote to.
-  ReplaceAll(summary, stagedOutput.string(), toStandardOutput ? "standard output" : output);
-  if (!reportFolder.empty()) ReplaceAll(summary, stagedReport.string(), FolderPath(reportFolder).string());
-  (toStandardOutput ? std::cerr : std::cout) << summary << std::flush;
+  if (!dryRun) NameStaged(summary, stagedOutput.string(), output == "-" ? "standard output" : output);
+  if (!reportFolder.empty()) NameStaged(summary, stagedReport.string(), FolderPath(reportFolder).string());
+  streams.out << summary << std::flush;
   return 0;
 }
-
-}  // namespace
 
 void AddIsolationOptions(CLI::App& invoke, IsolationOptions& options) {
   support::AddDecimalOption(
@@ -232,11 +253,38 @@ void AddIsolationOptions(CLI::App& invoke, IsolationOptions& options) {
       "Memory limit of the process that runs the plug-in, in MiB (default 2048; 0: none)");
 }
 
-int RunInvokeIsolated(const IsolationOptions& options, int argc, char** argv, std::string& output,
-                      std::string& reportFolder, const std::function<int()>& invoke) {
+std::optional<int> RunInvokeWorker(std::string& input, std::string& output, std::string& reportFolder,
+                                   const std::function<int()>& invoke) {
+  if (!isolation::WorkerChannel::Supervised()) return std::nullopt;
+  return RunWorker(input, output, reportFolder, invoke);
+}
+
+int RunInvokeIsolated(const IsolationOptions& options, int argc, char** argv, std::string& input,
+                      std::string& output, std::string& reportFolder, const ScoreJob& job,
+                      const std::function<int()>& invoke) {
   try {
-    if (isolation::WorkerChannel::Supervised()) return RunWorker(output, reportFolder, invoke);
-    return Supervise(options, argc, argv, output, reportFolder);
+    if (const std::optional<int> status = RunInvokeWorker(input, output, reportFolder, invoke))
+      return *status;
+    // With the score on standard output, what the plug-in prints goes to
+    // standard error, as the summary does.
+    const bool toStandardOutput = job.output == "-";
+    std::ostream& out = toStandardOutput ? std::cerr : std::cout;
+    if (!job.json) {
+      ScoreStreams streams{out, std::cerr, toStandardOutput ? stderr : stdout, stderr};
+      return SuperviseScore(options, argc, argv, job, streams);
+    }
+    // As JSON, a score that failed has its line too, with the first message.
+    std::ostringstream messages;
+    ScoreStreams streams{out, messages, toStandardOutput ? stderr : stdout, stderr};
+    int status = kExitUsage;
+    try {
+      status = SuperviseScore(options, argc, argv, job, streams);
+    } catch (const support::FileError& error) {
+      messages << "quavix-host: " << error.what() << '\n';
+    }
+    std::cerr << messages.str() << std::flush;
+    if (status != 0) PrintScoreFailure(out, input, status, messages.str());
+    return status;
   } catch (const isolation::HostError& error) {
     std::cerr << "quavix-host: host error (the host's own trouble, not the plug-in's): " << error.what()
               << '\n';

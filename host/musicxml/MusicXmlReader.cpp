@@ -184,6 +184,8 @@ class PartReader {
     measureNumber_ = number;
     layerVoices_.clear();
     measure_ = MeasureOrigin{};
+    measure_.number = std::string(Trimmed(measure.attribute("number").value()));
+    measure_.implicit = std::strcmp(measure.attribute("implicit").value(), "yes") == 0;
     partMeasure_ = PartMeasure{};
     partMeasure_.element = measure;
     begun_ = false;
@@ -195,6 +197,7 @@ class PartReader {
       const std::string element = child.name();
       if (!begun_ && (element == "note" || element == "backup" || element == "forward")) {
         measure_.key = firstStaffKey_;
+        measure_.time = time_;
         partMeasure_.startKey = firstStaffKey_;
         begun_ = true;
       }
@@ -238,8 +241,12 @@ class PartReader {
         if (note.notations) ReadTuplets(entries, previous, note);
         if (!note.grace) time = Later(time, DurationOf(note.duration));
       }
+      measure_.filled = std::max(measure_.filled, time);
     }
-    if (!begun_) measure_.key = partMeasure_.startKey = firstStaffKey_;
+    if (!begun_) {
+      measure_.key = partMeasure_.startKey = firstStaffKey_;
+      measure_.time = time_;
+    }
     partMeasure_.divisions = divisions_;
     partMeasure_.endTime = time;
     AssignLayers(entries);
@@ -341,9 +348,12 @@ class PartReader {
   }
 
   // The part and measure, and the staff when there is one.
+  // The measure as printed, with its index where that differs.
   std::string Where(int staff = 0) const {
-    std::string where =
-        "part " + std::string(part_.attribute("id").value()) + ", measure " + std::to_string(measureNumber_);
+    const std::string index = std::to_string(measureNumber_);
+    const std::string& number = measure_.number;
+    std::string where = "part " + std::string(part_.attribute("id").value()) + ", measure " +
+                        (number.empty() || number == index ? index : number + " (index " + index + ")");
     return staff > 0 ? where + ", staff " + std::to_string(staff) : where;
   }
 
@@ -440,6 +450,7 @@ class PartReader {
       if (!(value > 0) || !std::isfinite(value)) Fail(name_, "divisions must be positive (" + Where() + ")");
       divisions_ = value;
     }
+    if (const pugi::xml_node signature = attributes.child("time")) ReadTime(signature);
     for (const pugi::xml_node& key : attributes.children("key")) {
       if (!key.child("fifths"))
         Fail(name_, "non-traditional key signatures are not supported (" + Where() + ")");
@@ -455,6 +466,40 @@ class PartReader {
       const int staff = key.attribute("number").as_int(0);
       if (staff == 0 || staff == 1) firstStaffKey_ = value;
     }
+  }
+
+  // The time signature beats are counted in. One that gives no beats
+  // (senza misura) or beats that are not numbers leaves the one in force:
+  // nothing the host keeps depends on it.
+  void ReadTime(const pugi::xml_node& element) {
+    TimeSignature read;
+    read.text.clear();
+    read.measureEdu = 0;
+    const auto whole = [](std::string_view text, std::int64_t& value) {
+      value = 0;
+      if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+      value = std::stoll(std::string(text));
+      return value > 0;
+    };
+    // <beats> and <beat-type> come in pairs; beats may be a sum ("3+2").
+    for (pugi::xml_node beats = element.child("beats"); beats; beats = beats.next_sibling("beats")) {
+      const pugi::xml_node type = beats.next_sibling("beat-type");
+      std::int64_t beatType = 0, count = 0;
+      if (!type || !whole(Trimmed(type.child_value()), beatType) || beatType > 1024) return;
+      const std::string sum(Trimmed(beats.child_value()));
+      for (std::size_t at = 0; at <= sum.size();) {
+        const std::size_t plus = std::min(sum.find('+', at), sum.size());
+        std::int64_t term = 0;
+        if (!whole(Trimmed(std::string_view(sum).substr(at, plus - at)), term)) return;
+        count += term;
+        at = plus + 1;
+      }
+      read.beatEdu = 4 * kEduPerQuarter / beatType;
+      read.measureEdu += count * 4 * kEduPerQuarter / beatType;
+      read.text += (read.text.empty() ? "" : "+") + sum + "/" + std::to_string(beatType);
+    }
+    if (read.measureEdu > 0) time_ = read;
   }
 
   // A <transpose> for one staff (from 1), or for every staff of the part
@@ -675,6 +720,7 @@ class PartReader {
   int firstSlot_;
   int staves_;
   Key firstStaffKey_;                                       // in force now
+  TimeSignature time_;                                      // in force now
   std::vector<int> clefs_;                                  // by staff: the clef index in force now
   std::unordered_map<int, VoiceLayers> voiceLayers_;        // by staff, from 1
   std::map<int, std::vector<std::string>> layerVoices_;     // by staff: in the measure just read
@@ -965,6 +1011,7 @@ void ReadMusicXml(std::string bytes, const std::string& name, ImportedScore& sco
     staff.part = static_cast<int>(p);
     staff.partNameElement = partNames[parts[p].attribute("id").value()];
     staff.partName = staff.partNameElement.child_value();
+    staff.partId = parts[p].attribute("id").value();
     staff.diatonic = reader.Diatonic();
     staff.chromatic = reader.Chromatic();
     staff.partStaves = staves[p];

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "host/musicxml/ScorePlaces.h"
 #include "host/support/Escape.h"
 #include "host/support/Utf8.h"
 #include "interface/MeasureRecords.h"
@@ -190,7 +191,8 @@ void KeyPlan::Write(Patcher& patcher, std::vector<std::string>& changes) const {
       }
     }
     if (changed_[m]) {
-      changes.push_back("measure " + std::to_string(m + 1) + ": key " + KeyName(origin.key) + " -> " +
+      changes.push_back("measure " + MeasureLabel(score_, static_cast<int>(m) + 1) + ": key " +
+                        KeyName(origin.key) + " -> " +
                         KeyName(cells_[m].empty() ? origin.key : cells_[m][0].key));
     }
   }
@@ -203,7 +205,7 @@ std::vector<std::string> WriteRecordChanges(const ImportedScore& score, const Ke
   const RecordStore& store = score.document.Records();
   for (std::size_t m = 0; m < score.measures.size(); ++m) {
     const MeasureOrigin& origin = score.measures[m];
-    const std::string where = "measure " + std::to_string(m + 1);
+    const std::string where = "measure " + MeasureLabel(score, static_cast<int>(m) + 1);
     EDTMeasure record;
     if (!RecordFrom(store.Find(quavix::kMeasureTag, NumberedKey(static_cast<std::uint16_t>(m + 1))), record))
       continue;  // the key plan refused it already

@@ -9,17 +9,15 @@ namespace {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// The text with the spaces around it taken off.
-std::string_view Trimmed(const char* text) {
-  std::string_view view(text);
-  while (!view.empty() && IsSpace(view.front())) view.remove_prefix(1);
-  while (!view.empty() && IsSpace(view.back())) view.remove_suffix(1);
-  return view;
-}
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
 
 NumberText WholeNumberIn(const pugi::xml_node& element, long long& value) {
   const std::string_view text = Trimmed(element.child_value());

@@ -6,8 +6,12 @@
 #include <pugixml.hpp>
 
 #include <string>
+#include <string_view>
 
 namespace host::musicxml {
+
+// The text with the spaces XML allows around it taken off.
+std::string_view Trimmed(std::string_view text);
 
 enum class NumberText {
   kNone,       // no element, or no text in it

@@ -69,9 +69,22 @@ struct PartMeasure {
   bool newPage = false;              // ... and a new page
 };
 
+// A time signature as a musician counts it: beats of the beat type's
+// length. A composite one ("3+2/8", "2/4 + 3/8") counts beats of its last
+// beat type, over the length of all its parts.
+struct TimeSignature {
+  std::string text = "4/4";        // as a message names it
+  std::int64_t beatEdu = 1024;     // one beat
+  std::int64_t measureEdu = 4096;  // a full measure
+};
+
 struct MeasureOrigin {
-  Key key;              // on the first staff, when the measure begins
-  int leftBarline = 0;  // codes as above, from the first part
+  Key key;                // on the first staff, when the measure begins
+  std::string number;     // as printed: the first part's number attribute
+  bool implicit = false;  // an implicit measure: one the score does not count (a pickup, half a measure)
+  TimeSignature time;     // in force on the first part when the measure begins
+  double filled = 0;      // how far the first part's music reaches into it, in EDU
+  int leftBarline = 0;    // codes as above, from the first part
   int rightBarline = 0;
   std::vector<PartMeasure> parts;  // in part order
 };
@@ -86,6 +99,7 @@ struct StaffSetting {
 struct StaffOrigin {
   int part = 0;          // index of the part, from 0
   std::string partName;  // empty: none
+  std::string partId;    // the part's id attribute
   int diatonic = 0;      // the part's transposition, octave changes included
   int chromatic = 0;
   pugi::xml_node partNameElement;      // <part-name>, or none

@@ -166,11 +166,6 @@ ExcerptMaker::ExcerptMaker(const pugi::xml_document& score) : root_(score.child(
 
 ExcerptMaker::~ExcerptMaker() = default;
 
-std::string ExcerptMaker::MeasureNumber(int measure) const {
-  if (measures_.empty() || measure < 1 || measure > static_cast<int>(measures_[0].size())) return "";
-  return measures_[0][static_cast<std::size_t>(measure - 1)].attribute("number").as_string();
-}
-
 std::string ExcerptMaker::Make(const MeasureSpan& span, const NoteSet& marked, const std::string& colour) {
   // The attributes in force when the excerpt begins are those at the end of
   // the measure before it.

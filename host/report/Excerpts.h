@@ -49,8 +49,6 @@ class ExcerptMaker {
   ExcerptMaker& operator=(const ExcerptMaker&) = delete;
 
   int MeasureCount() const { return measureCount_; }
-  // The `number` attribute of a host measure in the first part.
-  std::string MeasureNumber(int measure) const;
 
   // The measures of every part as a MusicXML document: the part list, then
   // each part's measures, the first one opening with the attributes in

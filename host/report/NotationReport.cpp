@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/musicxml/ScorePlaces.h"
 #include "host/plugin/PluginModule.h"
 #include "host/report/ChangedNotes.h"
 #include "host/report/ReportPage.h"
@@ -161,21 +162,13 @@ std::string Count(std::size_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-// A host measure, with the number the score gives it when that differs.
-std::string MeasureLabel(const ExcerptMaker& maker, int measure) {
-  const std::string number = maker.MeasureNumber(measure);
-  if (number.empty() || number == std::to_string(measure)) return std::to_string(measure);
-  return std::to_string(measure) + " (no. " + number + ")";
-}
-
-std::string SpanTitle(const ExcerptMaker& maker, const MeasureSpan& span) {
-  std::string title = span.first == span.last
-                          ? "Measure " + std::to_string(span.first)
-                          : "Measures " + std::to_string(span.first) + "–" + std::to_string(span.last);
-  const std::string first = maker.MeasureNumber(span.first), last = maker.MeasureNumber(span.last);
-  if (first != std::to_string(span.first) || last != std::to_string(span.last)) {
-    title += " (numbered " + first + (span.first == span.last ? "" : "–" + last) + ")";
-  }
+std::string SpanTitle(const ImportedScore& score, const MeasureSpan& span) {
+  if (span.first == span.last) return "Measure " + musicxml::MeasureLabel(score, span.first);
+  const std::string first = musicxml::PrintedMeasure(score, span.first),
+                    last = musicxml::PrintedMeasure(score, span.last);
+  std::string title = "Measures " + first + "–" + last;
+  if (first != std::to_string(span.first) || last != std::to_string(span.last))
+    title += " (index " + std::to_string(span.first) + "–" + std::to_string(span.last) + ")";
   return title;
 }
 
@@ -223,15 +216,19 @@ void AddReportOptions(CLI::App& invoke, ReportOptions& options) {
   });
 }
 
-std::string DescribeRegion(const EREGION& region, int measureCount, int staffCount,
+std::string DescribeRegion(const EREGION& region, const ImportedScore& score,
                            const std::vector<int>& hiddenLayers) {
-  const auto span = [](const char* many, const char* one, int first, int last, int count) {
+  const int measureCount = score.document.MeasureCount(), staffCount = score.document.StaffCount();
+  const auto span = [](const char* many, const char* one, int first, int last, int count, const auto& label) {
     if (first == 1 && last == count) return std::string("all ") + many;
-    if (first == last) return std::string(one) + " " + std::to_string(first);
-    return std::string(many) + " " + std::to_string(first) + "-" + std::to_string(last);
+    if (first == last) return std::string(one) + " " + label(first);
+    return std::string(many) + " " + label(first) + "-" + label(last);
   };
-  std::string text = span("measures", "measure", region.startMeasure, region.endMeasure, measureCount) +
-                     ", " + span("staves", "staff", region.startSlot, region.endSlot, staffCount);
+  const auto printed = [&score](int measure) { return musicxml::PrintedMeasure(score, measure); };
+  const auto number = [](int slot) { return std::to_string(slot); };
+  std::string text =
+      span("measures", "measure", region.startMeasure, region.endMeasure, measureCount, printed) + ", " +
+      span("staves", "staff", region.startSlot, region.endSlot, staffCount, number);
   const bool cutStart = region.startPosition > 0;
   if (cutStart) text += ", from position " + std::to_string(region.startPosition) + " of the first measure";
   if (region.endPosition != quavix::kEndOfMeasure) {
@@ -290,7 +287,7 @@ void StageReport(const ReportOptions& options, const ImportedScore& input, const
     }
     PageExcerpt& excerpt = content.excerpts.emplace_back();
     excerpt.id = static_cast<int>(e) + 1;
-    excerpt.title = SpanTitle(before, planned[e].shown);
+    excerpt.title = SpanTitle(input, planned[e].shown);
     excerpt.changes = rowsIn[e];
     excerpt.before = before.Make(planned[e].shown, beforeNotes, kBeforeColour);
     excerpt.after = after.Make(planned[e].shown, afterNotes, kAfterColour);
@@ -309,7 +306,7 @@ void StageReport(const ReportOptions& options, const ImportedScore& input, const
     const EntryChange& change = written.changes[i];
     added += change.kind == EntryChange::Kind::kAdded ? 1 : 0;
     removed += change.kind == EntryChange::Kind::kRemoved ? 1 : 0;
-    content.rows.push_back({MeasureLabel(before, change.measure), StaffLabel(input, change.staffId),
+    content.rows.push_back({musicxml::MeasureLabel(input, change.measure), StaffLabel(input, change.staffId),
                             std::to_string(change.layer + 1), std::to_string(change.position),
                             change.kind == EntryChange::Kind::kAdded ? "(added)" : Pitches(change.before),
                             change.kind == EntryChange::Kind::kRemoved ? "(removed)" : Pitches(change.after),

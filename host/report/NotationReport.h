@@ -44,9 +44,10 @@ std::string InstalledToolkit();
 // (a CLI::ValidationError).
 void AddReportOptions(CLI::App& invoke, ReportOptions& options);
 
-// The region as the page states it: the measures, staves and positions
-// the command was actually given (defaults and all), and the hidden layers.
-std::string DescribeRegion(const EREGION& region, int measureCount, int staffCount,
+// The region as the page states it: the measures (as printed), staves and
+// positions the command was actually given (defaults and all), and the
+// hidden layers.
+std::string DescribeRegion(const EREGION& region, const musicxml::ImportedScore& score,
                            const std::vector<int>& hiddenLayers);
 
 // Stages the report, when one was asked for, among the command's outputs:

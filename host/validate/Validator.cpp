@@ -13,16 +13,14 @@
 #include "host/support/ExitStatus.h"
 #include "host/support/FileError.h"
 #include "host/support/OutputFile.h"
+#include "host/support/Terminal.h"
 #include "host/validate/PluginTest.h"
 
 #if defined(_WIN32)
-#include <io.h>
 #include <process.h>
-#define QX_ISATTY _isatty
 #define QX_GETPID _getpid
 #else
 #include <unistd.h>
-#define QX_ISATTY ::isatty
 #define QX_GETPID ::getpid
 #endif
 
@@ -37,14 +35,7 @@ constexpr std::size_t kMaxTestOutput = 64 << 10;
 constexpr std::size_t kMaxTestError = 64 << 10;
 constexpr std::size_t kMaxOutputExcerpt = 4 << 10;
 
-// Takes the progress line off the terminal. Windows consoles need not know
-// the erase sequence: there the line is blanked.
-#if defined(_WIN32)
-const char* const kClearLine =
-    "\r                                                                              \r";
-#else
-const char* const kClearLine = "\r\033[K";
-#endif
+using support::kClearLine;
 
 std::string FormatSeconds(double seconds) {
   char text[32];
@@ -163,7 +154,7 @@ int Validate(const Options& options, std::ostream& out, std::ostream& err) {
   summary.seed = options.seed.value_or(SeedFromClock());
   summary.timeout = options.timeout;
   const std::string absolutePlugin = std::filesystem::absolute(options.pluginPath).string();
-  const bool progress = QX_ISATTY(2) != 0;
+  const bool progress = support::StandardErrorIsTerminal();
   const Clock::time_point start = Clock::now();
   const auto elapsed = [&start] { return std::chrono::duration<double>(Clock::now() - start).count(); };
 

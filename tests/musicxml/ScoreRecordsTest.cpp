@@ -142,8 +142,9 @@ TEST(ScoreRecordsTest, ChangedBarlinesAndNamesAreWrittenBackAndReadAgain) {
   const host::musicxml::WrittenScore written = host::musicxml::WriteChanges(score, "records.musicxml");
   EXPECT_EQ(
       written.recordChanges,
-      (std::vector<std::string>{"measure 1: left barline regular -> light-light",
-                                "measure 2: right barline light-heavy -> regular",
+      // The score numbers its measures from 0: lines name them as printed.
+      (std::vector<std::string>{"measure 0 (index 1): left barline regular -> light-light",
+                                "measure 1 (index 2): right barline light-heavy -> regular",
                                 "staff 1: name \"Clarinet in B\xE2\x99\xAD\" -> \"Flute & <Piccolo>\""}));
   EXPECT_NE(written.text.find("<part-name>Flute &amp; &lt;Piccolo&gt;</part-name>"), std::string::npos);
   EXPECT_NE(written.text.find("<barline><bar-style>regular</bar-style></barline>"), std::string::npos);
@@ -174,7 +175,7 @@ TEST(ScoreRecordsTest, AChangedKeyIsWrittenIntoEveryPartForItsMeasureOnly) {
   Set16(score.document.Records(), quavix::kMeasureTag, 1, 2, 0x0003);  // D major -> A major
   const host::musicxml::WrittenScore written = host::musicxml::WriteChanges(score, "records.musicxml");
   EXPECT_EQ(written.recordChanges,
-            std::vector<std::string>{"measure 1: key 2 sharps major -> 3 sharps major"});
+            std::vector<std::string>{"measure 0 (index 1): key 2 sharps major -> 3 sharps major"});
   ASSERT_EQ(written.changes.size(), 1u);
   EXPECT_EQ(written.changes[0].before, std::vector<std::string>{"C4"});
   EXPECT_EQ(written.changes[0].after, std::vector<std::string>{"G4"}) << "a step below the tonic, natural";

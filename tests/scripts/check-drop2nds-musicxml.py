@@ -195,7 +195,7 @@ def main():
             slots = max(e["slot"] for e in entries)
             regions = [([], (1, measures, 1, slots, 0, 2**31 - 1, set()))]
             if measures >= 3:
-                regions.append((["--measures", f"2-{measures}", "--start-pos", "1024", "--end-pos", "2048"],
+                regions.append((["--measure-index", f"2-{measures}", "--start-pos", "1024", "--end-pos", "2048"],
                                 (2, measures, 1, slots, 1024, 2048, set())))
             if slots >= 2:
                 regions.append((["--staves", "1-1", "--hidden-layers", "2"], (1, measures, 1, 1, 0, 2**31 - 1, {2})))

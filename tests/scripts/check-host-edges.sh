@@ -204,9 +204,9 @@ while IFS='|' read -r what message args; do
 done <<EOF
 host version not hexadecimal|--host-version: expected a hexadecimal number|invoke --plugin $plugin --host-version xx $score -o $work/numbers.musicxml
 host version past 32 bits|--host-version: expected a hexadecimal number of at most 32 bits|invoke --plugin $plugin --host-version ffffffffff $score -o $work/numbers.musicxml
-measures past 32 bits|--measures: expected A-B or A|invoke --plugin $plugin --measures 4294967297 $score -o $work/numbers.musicxml
-measures past the score|--measures: expected A-B with 1 <= A <= B <= 16, got 2-17|invoke --plugin $plugin --measures 2-17 $score -o $work/numbers.musicxml
-staves past 32 bits|--staves: expected A-B or A|invoke --plugin $plugin --staves 1-4294967298 $score -o $work/numbers.musicxml
+measures past 32 bits|--measure-index: expected A-B or A|invoke --plugin $plugin --measure-index 4294967297 $score -o $work/numbers.musicxml
+measures past the score|--measure-index: expected A-B with 1 <= A <= B <= 16, got 2-17|invoke --plugin $plugin --measure-index 2-17 $score -o $work/numbers.musicxml
+staves past 32 bits|--staves: expected slots A-B with 1 <= A <= B <= 2, or PART:N, got 1-4294967298|invoke --plugin $plugin --staves 1-4294967298 $score -o $work/numbers.musicxml
 start position past 32 bits|--start-pos: expected a whole number from 0 to 2147483647, got 4294967296|invoke --plugin $plugin --start-pos 4294967296 $score -o $work/numbers.musicxml
 end position negative|--end-pos: expected a whole number from 0 to 2147483647, got -1|invoke --plugin $plugin --end-pos -1 $score -o $work/numbers.musicxml
 start position in another base|--start-pos: expected a whole number|invoke --plugin $plugin --start-pos 0x10 $score -o $work/numbers.musicxml

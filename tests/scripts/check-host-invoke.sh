@@ -16,7 +16,7 @@ check() { if ! eval "$1"; then echo "FAIL: $2"; fail=1; fi; }
 out=$(run "$host" invoke --plugin "$plugin" "$score" -o "$work/out.musicxml"); rc=$?
 check '[ $rc -eq 0 ]' "invoke on the chorale: exit $rc"
 check 'printf "%s\n" "$out" | tail -1 | grep -q "^40 entries changed, written to "' "summary: $(printf '%s' "$out" | tail -1)"
-check 'printf "%s\n" "$out" | grep -q "^measure 1, staff 1, layer 1, position 0: G4 B4 D5 G5 -> G4 B4 D4 G5$"' \
+check 'printf "%s\n" "$out" | grep -q "^measure 1, part Piano, staff 1, layer 1, beat 1, position 0: G4 B4 D5 G5 -> G4 B4 D4 G5$"' \
   "the first change line"
 check 'xmllint --noout --schema "$schema" "$work/out.musicxml" 2>/dev/null' "the output does not validate"
 # Only octave numbers differ from the input.
@@ -72,7 +72,8 @@ check '[ $rc -eq 0 ] && printf "%s" "$err" | grep -q "^quavix-host: warning: .*1
 expect_error 2 "cannot open the file" --plugin "$plugin" "$work/none.musicxml"
 expect_error 2 "malformed XML at line 4" --plugin "$plugin" "$work/malformed.musicxml"
 expect_error 2 "timewise MusicXML is not supported" --plugin "$plugin" "$work/timewise.musicxml"
-expect_error 2 "expected A-B" --plugin "$plugin" --measures 3-99 "$score"
+expect_error 2 "no measure is numbered \"99\" (nearest: 16)" --plugin "$plugin" --measures 3-99 "$score"
+expect_error 2 "expected A-B" --plugin "$plugin" --measure-index 3-99 "$score"
 expect_error 2 "" --plugin "$plugin" --hidden-layers 5 "$score"
 expect_error 2 "not a MusicXML score (the root element is <html>)" --plugin "$plugin" "$work/page.musicxml"
 expect_error 2 "more than four voices on one staff in one measure: voices 1, 2, 3, 4 and 5 (part P1, measure 1, staff 1)" \
