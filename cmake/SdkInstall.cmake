@@ -52,6 +52,17 @@ if(TARGET quavix-host)
   endif()
 endif()
 
+# The Windows kit carries the third-party libraries its MusicXML links, as
+# the build made them from their sources, with their own packages; the
+# native kit finds the system's.
+get_property(qx_third_party_prefix GLOBAL PROPERTY QX_THIRD_PARTY_PREFIX)
+set(QX_SDK_BUNDLES_THIRD_PARTY OFF)
+if(QX_SDK_HAS_MUSICXML AND qx_third_party_prefix)
+  set(QX_SDK_BUNDLES_THIRD_PARTY ON)
+  install(DIRECTORY ${qx_third_party_prefix}/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  install(DIRECTORY ${qx_third_party_prefix}/lib/ DESTINATION ${CMAKE_INSTALL_LIBDIR} PATTERN pkgconfig EXCLUDE)
+endif()
+
 install(EXPORT QuavixPluginSDKTargets NAMESPACE QuavixPluginSDK:: DESTINATION ${QX_SDK_CMAKE_DIR})
 
 configure_package_config_file(cmake/QuavixPluginSDKConfig.cmake.in

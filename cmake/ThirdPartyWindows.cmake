@@ -13,6 +13,8 @@
 set(QX_THIRD_PARTY_SOURCES "${PROJECT_SOURCE_DIR}/.deps/src"
     CACHE PATH "Where scripts/install-deps unpacked the third-party sources")
 set(QX_THIRD_PARTY_PREFIX "${CMAKE_BINARY_DIR}/third-party")
+# The installed Windows kit carries them (cmake/SdkInstall.cmake).
+set_property(GLOBAL PROPERTY QX_THIRD_PARTY_PREFIX "${QX_THIRD_PARTY_PREFIX}")
 
 # A static zlib: the programs stand alone, with no zlib1.dll beside them.
 set(ZLIB_USE_STATIC_LIBS ON)

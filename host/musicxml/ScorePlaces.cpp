@@ -27,7 +27,14 @@ std::optional<std::int64_t> NumericNumber(std::string_view text) {
   return negative ? -*value : *value;
 }
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+// Appended piece by piece: the 32-bit compiler's overlap check misreads a
+// literal joined to a string.
+std::string Quoted(std::string_view text) {
+  std::string quoted = "\"";
+  quoted += text;
+  quoted += '"';
+  return quoted;
+}
 
 // Whether a measure's printed number is the one given: numbers as
 // numbers ("03" is 3), anything else as written.

@@ -49,6 +49,6 @@ if [ -n "$windows" ]; then
   QX_PLUGIN_octave_up=build/windows/octave_up.dll WINEDEBUG=-all WINEPREFIX="$PWD/build/wineprefix" \
     wine build/windows/octave_up_tests/QUAVIX.EXE \
     --gtest_filter='*BundledScore*' | tr -d '\r' | tee bundled.out
-  if grep -q SKIPPED bundled.out; then echo "note: the Windows test kit reads no MusicXML: the score test was skipped"; fi
+  if grep -q SKIPPED bundled.out; then echo "FAIL: the Windows test kit reads no MusicXML"; exit 1; fi
 fi
 echo "new-plugin project: ok (native${windows:+ and Windows})"
