@@ -10,14 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "host/cli/InvokeSupervisor.h"
+#include "host/report/NotationReport.h"
 #include "host/support/ExitStatus.h"
 #include "host/validate/Validator.h"
 #include "interface/HostRecords.h"
 #include "interface/HostTypes.h"
-#if defined(QX_HAVE_MUSICXML)
-#include "host/cli/InvokeSupervisor.h"
-#include "host/report/NotationReport.h"
-#endif
 
 namespace host::cli {
 
@@ -49,10 +47,8 @@ struct InvokeOptions {
   std::uint32_t hostVersion = quavix::kInterfaceVersion;
   std::string answer = "no";  // to every message box that asks
   bool quiet = false;
-#if defined(QX_HAVE_MUSICXML)
   report::ReportOptions report;
   IsolationOptions isolation;  // of the worker that runs the plug-in
-#endif
 };
 
 struct DumpOptions {
@@ -100,10 +96,8 @@ struct Command {
 
 std::span<const Command> Commands();
 
-#if defined(QX_HAVE_MUSICXML)
 // What the reader kept without making anything of it, for the user.
 void PrintWarnings(const musicxml::ImportedScore& score);
-#endif
 
 // Each command's pair, in its own file.
 void DefineMenu(CLI::App& command, Options& options);

@@ -5,16 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "e2e/PluginFixture.h"
-#if defined(QX_HAVE_MUSICXML)
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include "e2e/PluginFixture.h"
 
 #include "host/musicxml/MusicXmlReader.h"
 #include "host/musicxml/MusicXmlWriter.h"
 #include "host/musicxml/ScoreMarkings.h"
-#endif
 #include "interface/RecordTags.h"
 #include "interface/ScoreElementRecords.h"
 
@@ -79,7 +77,6 @@ TEST_F(ArticulationCopyTest, ArticulationsAreCarriedToTheFollowingEntriesOfTheir
   EXPECT_EQ(ArticulationsOf(1, 2, 0, 0), (Result{{}, false}));  // another cell
 }
 
-#if defined(QX_HAVE_MUSICXML)
 // The kinds of articulation each entry of a score's first staff has, in
 // entry order, from the host's records; within an entry in name order, as
 // their order carries no meaning.
@@ -144,6 +141,5 @@ TEST_F(ArticulationCopyTest, CopiedArticulationsAreWrittenToMusicXml) {
   host::musicxml::ReadMusicXml(written.text, "carried.musicxml", reread);
   EXPECT_EQ(KindsOf(reread), expected);
 }
-#endif
 
 }  // namespace

@@ -4,18 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "e2e/PluginFixture.h"
-#if defined(QX_HAVE_MUSICXML)
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include "e2e/PluginFixture.h"
 
 #include "host/musicxml/MusicXmlReader.h"
 #include "host/musicxml/MusicXmlWriter.h"
 #include "tests/musicxml/ScoreEdits.h"
 #include "tests/musicxml/Transcoding.h"
-#endif
 
 namespace {
 
@@ -168,7 +166,6 @@ TEST_F(Drop2ndsEndToEndTest, NoRegionRecordGivesAnEmptyRegionThatChangesNothing)
   EXPECT_EQ(document().TotalSaveCount(), 0);
 }
 
-#if defined(QX_HAVE_MUSICXML)
 class Drop2ndsEncodingTest : public Drop2ndsEndToEndTest {
  protected:
   // Drop 2nds over the whole score read from the bytes: the file written.
@@ -204,6 +201,5 @@ TEST_F(Drop2ndsEncodingTest, OnEveryCorpusScoreInOtherEncodingsTheResultIsTheUtf
   }
   EXPECT_GT(changed, 10) << "scores with four-note chords";
 }
-#endif
 
 }  // namespace

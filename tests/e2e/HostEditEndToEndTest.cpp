@@ -6,11 +6,9 @@
 #include <vector>
 
 #include "e2e/PluginFixture.h"
-#include "interface/RecordTags.h"
-#if defined(QX_HAVE_MUSICXML)
 #include "host/musicxml/MusicXmlReader.h"
 #include "host/musicxml/MusicXmlWriter.h"
-#endif
+#include "interface/RecordTags.h"
 
 namespace {
 
@@ -86,7 +84,6 @@ TEST_F(ConfirmRaiseTest, AnsweredYesTheEditEndsAndTheNotesStayRaised) {
       (std::vector<std::string>{"message box \"Raise a Step\" [Yes/No]: Keep the raised notes? -> Yes"}));
 }
 
-#if defined(QX_HAVE_MUSICXML)
 TEST_F(ConfirmRaiseTest, OnARealScoreACancelledEditWritesTheFileBackUnchanged) {
   const std::string path = QX_EXAMPLES_DIR "/scores/chorale.musicxml";
   for (const bool yes : {false, true}) {
@@ -110,7 +107,6 @@ TEST_F(ConfirmRaiseTest, OnARealScoreACancelledEditWritesTheFileBackUnchanged) {
     session().Reset();
   }
 }
-#endif
 
 class OpenEditTest : public qxtest::PluginTest {
  protected:

@@ -1,6 +1,5 @@
 // A plug-in reads the records of an imported MusicXML score through the
 // framework: the key of each measure and a staff's full name.
-#if defined(QX_HAVE_MUSICXML)
 
 #include <string>
 
@@ -34,5 +33,3 @@ TEST_F(ImportedRecordsTest, APlugInSeesTheScoresKeysAndStaffName) {
 }
 
 }  // namespace
-
-#endif

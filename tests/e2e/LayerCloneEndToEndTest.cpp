@@ -8,11 +8,9 @@
 #include <vector>
 
 #include "e2e/PluginFixture.h"
-#if defined(QX_HAVE_MUSICXML)
 #include "host/musicxml/MusicXmlReader.h"
 #include "host/musicxml/MusicXmlWriter.h"
 #include "musicxml/ScoreEdits.h"
-#endif
 
 namespace {
 
@@ -71,7 +69,6 @@ TEST_F(LayerCloneTest, TheSecondLayerBecomesACopyOfTheFirstWithItsTuplets) {
   EXPECT_TRUE(document().Entries(3, 2, 1).empty());  // the other staff is not selected
 }
 
-#if defined(QX_HAVE_MUSICXML)
 TEST_F(LayerCloneTest, OnRealScoresTheCloneIsWrittenAsASecondVoice) {
   const std::filesystem::path out = std::filesystem::temp_directory_path() / "qx-layer-clone";
   std::filesystem::create_directories(out);
@@ -112,6 +109,5 @@ TEST_F(LayerCloneTest, OnRealScoresTheCloneIsWrittenAsASecondVoice) {
   }
   std::filesystem::remove_all(out);
 }
-#endif
 
 }  // namespace

@@ -1,7 +1,6 @@
 // A plug-in reads real scores through the framework: every note spelled
 // back to the step and alteration the file wrote, staff names and
 // transpositions, in every key and in transposing parts.
-#if defined(QX_HAVE_MUSICXML)
 
 #include <algorithm>
 #include <filesystem>
@@ -261,5 +260,3 @@ TEST_F(ScoreReportTest, StaffSettingsInForceFollowTranspositionChanges) {
 }
 
 }  // namespace
-
-#endif
