@@ -10,7 +10,9 @@ function(qx_project_options target)
   if(QX_SANITIZE)
     target_compile_options(${target} PRIVATE
       -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+    # What links the sanitized code (a plug-in or a test program against a
+    # kit built with the sanitizers) links their runtime too.
+    target_link_options(${target} PUBLIC -fsanitize=address,undefined)
   endif()
 endfunction()
 
@@ -43,11 +45,6 @@ function(qx_module_library target)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-ffat-lto-objects>)
     endif()
-  endif()
-  # What links the sanitized code (a plug-in against a kit built with the
-  # sanitizers) links their runtime too.
-  if(QX_SANITIZE)
-    target_link_options(${target} INTERFACE -fsanitize=address,undefined)
   endif()
   qx_project_options(${target})
 endfunction()

@@ -152,7 +152,7 @@ expect_usage() {  # MESSAGE ARGS...
   shift
   err=$("$host" invoke --plugin "$plugin" "$@" 2>&1 >/dev/null)
   rc=$?
-  check '[ $rc -eq 2 ] && printf "%s" "$err" | grep -q -- "$message"' "$*: exit $rc, message '$err' lacks '$message'"
+  check '[ $rc -eq 2 ] && grep -q -- "$message" <<<"$err"' "$*: exit $rc, message '$err' lacks '$message'"
 }
 mkdir -p "$work/twin"
 cp "$corpus/lc4985964.musicxml" "$work/twin/"

@@ -40,7 +40,7 @@ expect() {
   shift 3
   run "$@"
   check '[ $rc -eq $code ]' "$name: exit $rc, expected $code ($err)"
-  check '[ -z "$message" ] || printf "%s" "$err" | grep -qF -- "$message"' "$name: the message '$err' lacks '$message'"
+  check '[ -z "$message" ] || grep -qF -- "$message" <<<"$err"' "$name: the message '$err' lacks '$message'"
   bounded "$name"
 }
 

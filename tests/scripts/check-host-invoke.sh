@@ -16,7 +16,7 @@ check() { if ! eval "$1"; then echo "FAIL: $2"; fail=1; fi; }
 out=$(run "$host" invoke --plugin "$plugin" "$score" -o "$work/out.musicxml"); rc=$?
 check '[ $rc -eq 0 ]' "invoke on the chorale: exit $rc"
 check 'printf "%s\n" "$out" | tail -1 | grep -q "^40 entries changed, written to "' "summary: $(printf '%s' "$out" | tail -1)"
-check 'printf "%s\n" "$out" | grep -q "^measure 1, part Piano, staff 1, layer 1, beat 1, position 0: G4 B4 D5 G5 -> G4 B4 D4 G5$"' \
+check 'grep -q "^measure 1, part Piano, staff 1, layer 1, beat 1, position 0: G4 B4 D5 G5 -> G4 B4 D4 G5$" <<<"$out"' \
   "the first change line"
 check 'xmllint --noout --schema "$schema" "$work/out.musicxml" 2>/dev/null' "the output does not validate"
 # Only octave numbers differ from the input.
@@ -33,7 +33,7 @@ expect_error() {  # CODE MESSAGE ARGS...
   rm -f "$work/bad.musicxml"
   err=$(run "$host" invoke "$@" -o "$work/bad.musicxml" 2>&1 >/dev/null); rc=$?
   check '[ $rc -eq $code ]' "$* : exit $rc, expected $code ($err)"
-  check 'printf "%s" "$err" | grep -q -- "$message"' "$* : message '$err' lacks '$message'"
+  check 'grep -q -- "$message" <<<"$err"' "$* : message '$err' lacks '$message'"
   check '[ ! -e "$work/bad.musicxml" ]' "$* : an output file was left"
 }
 printf '<score-partwise>\n<part id="P1">\n<measure>\n</part>\n' > "$work/malformed.musicxml"
@@ -67,7 +67,7 @@ check '[ $rc -eq 0 ] && [ "$err" = "quavix-host: warning: $work/pedal.musicxml: 
 check 'grep -qF "$pedal" "$work/pedal-out.musicxml" && ! cmp -s "$work/pedal.musicxml" "$work/pedal-out.musicxml"' \
   "the direction on a missing staff was not kept, or Drop 2nds changed nothing"
 err=$(run "$host" dump "$work/pedal.musicxml" 2>&1 >/dev/null); rc=$?
-check '[ $rc -eq 0 ] && printf "%s" "$err" | grep -q "^quavix-host: warning: .*1 direction on staff 2 of part P1"' \
+check '[ $rc -eq 0 ] && grep -q "^quavix-host: warning: .*1 direction on staff 2 of part P1" <<<"$err"' \
   "dump of a direction on a missing staff: exit $rc ($err)"
 expect_error 2 "cannot open the file" --plugin "$plugin" "$work/none.musicxml"
 expect_error 2 "malformed XML at line 4" --plugin "$plugin" "$work/malformed.musicxml"
@@ -81,13 +81,13 @@ expect_error 2 "more than four voices on one staff in one measure: voices 1, 2, 
 expect_error 2 "a note moved to G-1, outside MusicXML's octaves 0 to 9" --plugin "$plugin" "$work/low.musicxml"
 expect_error 3 "plug-in module not found" --plugin "$work/none.so" "$score"
 err=$(run "$host" invoke --plugin "$plugin" "$score" -o "$work/no-such-folder/out.musicxml" 2>&1 >/dev/null); rc=$?
-check '[ $rc -eq 2 ] && printf "%s" "$err" | grep -q "cannot write in its folder"' "-o into a missing folder: exit $rc ($err)"
+check '[ $rc -eq 2 ] && grep -q "cannot write in its folder" <<<"$err"' "-o into a missing folder: exit $rc ($err)"
 expect_error 3 "does not export the entry point QuavixExtensionInvoke" --plugin "$incomplete" "$score"
 expect_error 3 "1 host edit was still open at the end of the run" --plugin "$open_edit" "$score"
 expect_error 2 "--answer: maybe not in" --plugin "$confirm" --answer maybe "$score"
 # Bad usage: a usage message and exit 2.
 err=$(run "$host" invoke --plugin "$plugin" "$score" 2>&1 >/dev/null); rc=$?
-check '[ $rc -eq 2 ] && printf "%s" "$err" | grep -q -- "-o"' "invoke without -o: exit $rc ($err)"
+check '[ $rc -eq 2 ] && grep -q -- "-o" <<<"$err"' "invoke without -o: exit $rc ($err)"
 # A file at OUTPUT is left as it was when the command fails.
 printf 'kept\n' > "$work/existing.musicxml"
 run "$host" invoke --plugin "$plugin" "$work/low.musicxml" -o "$work/existing.musicxml" 2>/dev/null
@@ -99,7 +99,7 @@ check '[ -z "$(ls -A "$work" | grep -e partial -e "^\.quavix-")" ]' "a temporary
 # cancelled edit leaves the file byte for byte as it was.
 asked='message box "Raise a Step" \[Yes/No\]: Keep the raised notes? -> '
 err=$(run "$host" invoke --plugin "$confirm" "$score" -o "$work/kept.musicxml" 2>&1 >/dev/null); rc=$?
-check '[ $rc -eq 0 ] && printf "%s" "$err" | grep -q "^${asked}No$"' "confirm, answered no by default: exit $rc ($err)"
+check '[ $rc -eq 0 ] && grep -q "^${asked}No$" <<<"$err"' "confirm, answered no by default: exit $rc ($err)"
 check 'cmp -s "$score" "$work/kept.musicxml"' "a cancelled edit changed the score"
 out=$(run "$host" invoke --answer yes --plugin "$confirm" "$score" -o "$work/raised.musicxml" 2>"$work/err"); rc=$?
 check '[ $rc -eq 0 ] && grep -q "^${asked}Yes$" "$work/err"' "confirm, answered yes: exit $rc ($(cat "$work/err"))"
@@ -115,7 +115,7 @@ check '[ $rc -eq 0 ] && [ "$(diff "$score" "$work/again.musicxml" | grep -c "^>"
 dump=$(run "$host" dump "$score"); rc=$?
 check '[ $rc -eq 0 ] && [ "$(printf "%s\n" "$dump" | head -3 | tr "\n" "|")" = "staves: 2|measures: 16|frame staff 1 measure 1 layer 1: 4 entries|" ]' \
   "dump: exit $rc, $(printf '%s' "$dump" | head -3)"
-check 'printf "%s\n" "$dump" | grep -q "^    note 4: displacement 7, raise/lower 0, id 4, flags 0x00040000, G5$"' "dump: the first chord's top note"
+check 'grep -q "^    note 4: displacement 7, raise/lower 0, id 4, flags 0x00040000, G5$" <<<"$dump"' "dump: the first chord's top note"
 check 'run "$host" dump --json "$score" | python3 -m json.tool >/dev/null' "dump --json is not JSON"
 run "$host" dump "$work/none.musicxml" >/dev/null 2>&1; rc=$?
 check '[ $rc -eq 2 ]' "dump of a missing file: exit $rc"

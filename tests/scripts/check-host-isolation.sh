@@ -103,7 +103,7 @@ for plugin in "${plugins[@]}"; do
     err=$(hosted "invoke-$name" "$host" invoke --plugin "$plugin" --timeout "$limit" --memory-limit 256 \
       "$score" -o "$work/$name/out.musicxml" 2>&1 >"$work/$name.stdout" | tail -c 2000); rc=$?
     check '[ $rc -eq 3 ]' "invoke $name: exit $rc, expected 3 ($err)"
-    check 'printf "%s" "$err" | grep -Eq -- "${invoke_message[$name]}"' "invoke $name: '${invoke_message[$name]}' not in: $err"
+    check 'grep -Eq -- "${invoke_message[$name]}" <<<"$err"' "invoke $name: '${invoke_message[$name]}' not in: $err"
     check '[ -z "$(ls -A "$work/$name")" ]' "invoke $name: left $(ls -A "$work/$name")"
     no_process_left "invoke-$name" "invoke $name"
   fi
@@ -111,8 +111,8 @@ for plugin in "${plugins[@]}"; do
   out=$(hosted "validate-$name" "$host" validate --plugin "$plugin" --level 2 --seed 7 --runs 1 --timeout "$limit" \
     --memory-limit 256 2>"$work/err" | tr -d '\r'); rc=$?
   check '[ $rc -eq 1 ]' "validate $name: exit $rc, expected 1 ($(head -c 500 "$work/err"))"
-  check 'printf "%s\n" "$out" | grep -Eq -- "^      ${validate_finding[$name]}"' \
-    "validate $name: no finding '${validate_finding[$name]}' in: $(printf '%s' "$out" | grep -v '^pass' | head -c 1500)"
+  check 'grep -Eq -- "^      ${validate_finding[$name]}" <<<"$out"' \
+    "validate $name: no finding '${validate_finding[$name]}' in: $(grep -v '^pass' <<<"$out" | head -c 1500)"
   check 'printf "%s\n" "$out" | tail -1 | grep -q "^validate: 5 tests, 3 passed, 2 failed, 0 skipped in "' \
     "validate $name: not every test ran, or the wrong ones failed: $(printf '%s' "$out" | tail -1)"
   no_process_left "validate-$name" "validate $name"
@@ -142,12 +142,12 @@ if [ -z "$emulator" ]; then
   printf 'a file, not a folder\n' > "$work/not-a-folder"
   tmp_as_file() { TMPDIR="$work/not-a-folder" TMP="$work/not-a-folder" TEMP="$work/not-a-folder" "$@"; }
   err=$(tmp_as_file hosted tmpdir "$host" validate --plugin "$exiting" --level 2 --seed 7 --runs 1 2>&1 >"$work/out"); rc=$?
-  check '[ $rc -eq 2 ] && printf "%s" "$err" | grep -q "host error" && ! grep -q "^FAIL" "$work/out"' \
+  check '[ $rc -eq 2 ] && grep -q "host error" <<<"$err" && ! grep -q "^FAIL" "$work/out"' \
     "validate without a folder for temporary files: exit $rc, $err $(cat "$work/out")"
   # invoke keeps its worker's results beside its output, and needs none.
   if [ -n "$score" ]; then
     err=$(tmp_as_file hosted tmpdir "$host" invoke --plugin "$exiting" "$score" -o "$work/tmp.musicxml" 2>&1 >/dev/null); rc=$?
-    check '[ $rc -eq 3 ] && printf "%s" "$err" | grep -q "${invoke_message[exit]}" && [ ! -e "$work/tmp.musicxml" ]' \
+    check '[ $rc -eq 3 ] && grep -q "${invoke_message[exit]}" <<<"$err" && [ ! -e "$work/tmp.musicxml" ]' \
       "invoke without a folder for temporary files: exit $rc, $err"
   fi
   no_process_left tmpdir "without a folder for temporary files"
@@ -162,7 +162,7 @@ if [ -z "$emulator" ] && [ -n "$exiting" ] && unshare -m true 2>/dev/null; then
     head -c 1048576 /dev/zero > "$1/filler" 2>/dev/null
     TMPDIR="$1" "$2" validate --plugin "$3" --level 2 --seed 7 --runs 1 2>&1' bash "$work/full" "$host" "$exiting"); rc=$?
   if [ $rc -ne 99 ]; then
-    check '[ $rc -eq 2 ] && printf "%s" "$out" | grep -q "host error" && ! printf "%s" "$out" | grep -q "^FAIL"' \
+    check '[ $rc -eq 2 ] && grep -q "host error" <<<"$out" && ! grep -q "^FAIL" <<<"$out"' \
       "validate with a full folder for temporary files: exit $rc, $out"
   fi
 fi

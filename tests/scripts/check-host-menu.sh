@@ -27,12 +27,12 @@ fi
 
 cp "$incomplete" "./$(basename "$incomplete")" 2>/dev/null || true
 err=$(run "$host" menu --plugin "$(basename "$incomplete")" 2>&1 >/dev/null | tr -d '\r'); rc=$?
-if [ $rc -ne 3 ] || ! printf '%s' "$err" | grep -q 'does not export the entry point QuavixExtensionInvoke'; then
+if [ $rc -ne 3 ] || ! grep -q 'does not export the entry point QuavixExtensionInvoke' <<<"$err"; then
   echo "FAIL: a plug-in lacking an entry point: exit $rc, message: $err"; fail=1
 fi
 
 err=$(run "$host" menu --plugin no-such-module 2>&1 >/dev/null | tr -d '\r'); rc=$?
-if [ $rc -ne 3 ] || ! printf '%s' "$err" | grep -q 'plug-in module not found: no-such-module'; then
+if [ $rc -ne 3 ] || ! grep -q 'plug-in module not found: no-such-module' <<<"$err"; then
   echo "FAIL: a missing plug-in file: exit $rc, message: $err"; fail=1
 fi
 

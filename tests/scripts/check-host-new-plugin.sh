@@ -23,7 +23,7 @@ fi
 if ! grep -q '"QuavixPluginSDK_DIR": "$env{QUAVIX_SDK}/lib/cmake/QuavixPluginSDK"' octave_up/CMakePresets.json; then
   echo "FAIL: the native preset of a host outside an SDK:"; grep QuavixPluginSDK_DIR octave_up/CMakePresets.json; fail=1
 fi
-if ! printf '%s' "$out" | grep -q 'QUAVIX_SDK'; then echo "FAIL: no word of QUAVIX_SDK: $out"; fail=1; fi
+if ! grep -q 'QUAVIX_SDK' <<<"$out"; then echo "FAIL: no word of QUAVIX_SDK: $out"; fail=1; fi
 if [ -z "$emulator" ] && [ ! -x octave_up/scripts/ci ]; then echo "FAIL: scripts/ci is not executable"; fail=1; fi
 
 # Run from an installed SDK (its package beside the program): the presets name that SDK.
@@ -31,7 +31,7 @@ mkdir -p prefix/bin prefix/lib/cmake/QuavixPluginSDK
 cp "$host" prefix/bin/
 touch prefix/lib/cmake/QuavixPluginSDK/QuavixPluginSDKConfig.cmake
 out=$(run "prefix/bin/$(basename "$host")" new-plugin from_sdk elsewhere/from_sdk 2>&1 | tr -d '\r'); rc=$?
-if [ $rc -ne 2 ] || ! printf '%s' "$out" | grep -q 'elsewhere/from_sdk'; then
+if [ $rc -ne 2 ] || ! grep -q 'elsewhere/from_sdk' <<<"$out"; then
   echo "FAIL: a folder whose parent is missing (exit $rc): $out"; fail=1
 fi
 mkdir elsewhere
@@ -49,7 +49,7 @@ refuse() {  # MESSAGE ARGS...
   local message=$1; shift
   local err rc
   err=$(run "$host" new-plugin "$@" 2>&1 >/dev/null | tr -d '\r'); rc=$?
-  if [ $rc -ne 2 ] || ! printf '%s' "$err" | grep -qF -- "$message"; then
+  if [ $rc -ne 2 ] || ! grep -qF -- "$message" <<<"$err"; then
     echo "FAIL: new-plugin $*: exit $rc, expected 2 and \"$message\": $err"; fail=1
   fi
   if [ "$(snapshot)" != "$before" ]; then echo "FAIL: new-plugin $* changed the folder"; fail=1; fi

@@ -31,7 +31,7 @@ for plugin in "$drop2nds" "$raise_step"; do
   out=$(validate --plugin "$plugin" --level 5 --seed 11 --runs 3); rc=$?
   check '[ $rc -eq 0 ] && printf "%s\n" "$out" | tail -1 | grep -q "^validate: 48 tests, [0-9]* passed, 0 failed, [0-9]* skipped in "' \
     "$plugin at level 5: exit $rc, $(printf '%s\n' "$out" | grep -v '^pass' | head -20)"
-  check '[ "$(printf "%s\n" "$out" | grep -c "^pass ")" -ge 42 ]' "$plugin: fewer than 42 of 48 tests passed"
+  check '[ "$(grep -c "^pass " <<<"$out")" -ge 42 ]' "$plugin: fewer than 42 of 48 tests passed"
   # A menu text that fills its field is a warning in the text output, under
   # the tests that read the menu; Drop 2nds's description is cut there.
   warnings=$(printf '%s\n' "$out" | grep '^      warning: ' | sort -u)
@@ -49,9 +49,9 @@ expect_finding() {  # PLUGIN FINDING
   local plugin=$1 finding=$2
   out=$(validate --plugin "$plugin" --level 2 --seed 7 --runs 1); rc=$?
   check '[ $rc -eq 1 ]' "$plugin: exit $rc, expected 1"
-  check 'printf "%s\n" "$out" | grep -Eq -- "^      $finding"' "$plugin: no finding '$finding' in: $out"
+  check 'grep -Eq -- "^      $finding" <<<"$out"' "$plugin: no finding '$finding' in: $out"
   check 'printf "%s\n" "$out" | tail -1 | grep -q "^validate: 5 tests, "' "$plugin: the run stopped early: $(printf '%s' "$out" | tail -1)"
-  check 'printf "%s\n" "$out" | grep -q "^[a-zA-Z]*  *invoke.partial "' "$plugin: the test after the failure did not run"
+  check 'grep -q "^[a-zA-Z]*  *invoke.partial " <<<"$out"' "$plugin: the test after the failure did not run"
 }
 expect_finding "$double_free" "contract: FX_FreeTGF: the frame is not lent \(unknown or already freed\)"
 expect_finding "$never_free" "contract: frame of staff [0-9]+ \(slot 1\), measure 1, layer 1 was still lent at the end of the run"
@@ -65,10 +65,10 @@ expect_finding "$outside" "outside region: measure [0-9]+, staff [0-9]+ \(slot [
 out=$(validate --plugin "$outside" --level 2 --seed 40 --runs 3)
 replay=$(printf '%s\n' "$out" | grep "^      replay: " | tail -1 | sed 's/^      replay: quavix-host validate //')
 finding=$(printf '%s\n' "$out" | grep "^      outside region: " | tail -1)
-check '[ -n "$replay" ] && printf "%s" "$replay" | grep -q -- "--seed 4[12] --runs 1"' "no replay of a later run: $replay"
+check '[ -n "$replay" ] && grep -q -- "--seed 4[12] --runs 1" <<<"$replay"' "no replay of a later run: $replay"
 # shellcheck disable=SC2086
 again=$(run "$host" validate $replay 2>/dev/null | tr -d '\r')
-check 'printf "%s\n" "$again" | grep -qF -- "$finding"' "the replay ($replay) did not find: $finding"
+check 'grep -qF -- "$finding" <<<"$again"' "the replay ($replay) did not find: $finding"
 
 # JSON on standard output, JUnit XML in a file: both well-formed, with the failure.
 out=$(validate --plugin "$never_free" --level 2 --seed 7 --runs 1 --json --junit validate-report.xml); rc=$?
@@ -87,7 +87,7 @@ check '[ -z "$(ls -A | grep "^\.quavix-")" ]' "--junit: a temporary was left: $(
 expect_usage() {  # CODE MESSAGE ARGS...
   local code=$1 message=$2; shift 2
   err=$(run "$host" validate "$@" 2>&1 >/dev/null | tr -d '\r'); rc=$?
-  check '[ $rc -eq $code ] && printf "%s" "$err" | grep -q -- "$message"' "validate $*: exit $rc, message: $err"
+  check '[ $rc -eq $code ] && grep -q -- "$message" <<<"$err"' "validate $*: exit $rc, message: $err"
 }
 expect_usage 2 "--level" --plugin "$drop2nds" --level 6
 expect_usage 2 "excludes" --plugin "$drop2nds" --runs 2 --time 5
@@ -96,7 +96,7 @@ expect_usage 2 "no folder" --plugin "$drop2nds" --junit no-such-folder/report.xm
 expect_usage 3 "plug-in module not found: no-such-module" --plugin no-such-module
 check '[ ! -e no-such-folder ]' "a folder was made for the report"
 help=$(run "$host" --help | tr -d '\r')
-check 'printf "%s" "$help" | grep -q "validate" && ! printf "%s" "$help" | grep -q "validate-test"' "--help: $help"
+check 'grep -q "validate" <<<"$help" && ! grep -q "validate-test" <<<"$help"' "--help: $help"
 
 [ $fail -eq 0 ] && echo "host validate: ok"
 exit $fail

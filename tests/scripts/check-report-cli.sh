@@ -20,7 +20,7 @@ expect_error() {  # MESSAGE REPORT-DIR ARGS...
   rm -f "$work/out.musicxml"
   err=$(run "$host" invoke --plugin "$plugin" "$@" "$score" -o "$work/out.musicxml" 2>&1 >/dev/null); rc=$?
   check '[ $rc -eq 2 ]' "$* : exit $rc, expected 2 ($err)"
-  check 'printf "%s" "$err" | grep -qF -- "$message"' "$* : message '$err' lacks '$message'"
+  check 'grep -qF -- "$message" <<<"$err"' "$* : message '$err' lacks '$message'"
   check '[ ! -e "$work/out.musicxml" ]' "$* : the score was written"
   check '[ -z "$report" ] || [ ! -e "$report/index.html" ]' "$* : a report was written"
 }
@@ -48,8 +48,8 @@ check '[ "$(ls "$work/report" | tr "\n" " ")" = "index.html verovio-toolkit-wasm
   "the report folder holds: $(ls "$work/report" | tr '\n' ' ')"
 check 'grep -q "measures 3-4, all staves" "$work/report/index.html"' "the page does not show the region"
 first=$(grep -c '<tr id="change-' "$work/report/index.html")
-check '[ "$first" -eq "$(printf "%s\n" "$out" | grep -c "^measure ")" ]' \
-  "the table has $first rows for $(printf "%s\n" "$out" | grep -c "^measure ") changes"
+check '[ "$first" -eq "$(grep -c "^measure " <<<"$out")" ]' \
+  "the table has $first rows for $(grep -c "^measure " <<<"$out") changes"
 
 # Run again over it: replaced, quietly, with nothing left beside it.
 quiet=$(run "$host" invoke --quiet --plugin "$plugin" --measures 3-8 "$score" -o "$work/out.musicxml" --report "$work/report"); rc=$?
