@@ -151,8 +151,13 @@ support::ExitStatus RunInvokeHere(InvokeOptions& invoke) {
   const WrittenScore written = WriteChanges(score, invoke.input);
   if (!invoke.dryRun) {
     support::OutputSet outputs;
-    outputs.AddFile(invoke.output,
-                    IsMxlPath(invoke.output) ? MxlBytes(invoke.input, written.text) : written.text);
+    // Written from the text itself: a copy of the whole score would be the
+    // run's largest allocation after the parsed tree.
+    if (IsMxlPath(invoke.output)) {
+      outputs.AddFile(invoke.output, MxlBytes(invoke.input, written.text));
+    } else {
+      outputs.AddFile(invoke.output, written.text);
+    }
     report::StageReport(invoke.report, score, written, outputs);
     outputs.Commit();
   }
