@@ -77,9 +77,10 @@ std::size_t XmlTextLength(std::string_view text) {
   const std::size_t size = text.size();
   std::size_t i = 0;
   while (i < size) {
-    // Markup is ASCII: whole files go through here.
+    // Markup is ASCII: whole files go through here, a line end every few
+    // bytes, so the ASCII that XML allows is taken without decoding.
     const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte >= 0x20 && byte < 0x80) {
+    if ((byte >= 0x20 && byte < 0x80) || byte == '\n' || byte == '\t' || byte == '\r') {
       ++i;
       continue;
     }

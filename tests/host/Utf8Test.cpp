@@ -21,6 +21,8 @@ TEST(Utf8Test, WellFormedSequencesAndXmlCharacters) {
       {"two, three and four bytes", "\xC3\xA9\xE2\x99\xAF\xF0\x9D\x84\x9E", true, true},
       {"a control character", std::string("a\x01", 2), true, false, 1},
       {"a NUL", std::string("a\0b", 3), true, false, 1},
+      {"a vertical tab among the allowed tab and line ends", "\t\n\x0B\r", true, false, 2},
+      {"U+001F, the last control character", "ab\x1F", true, false, 2},
       {"U+FFFE, a noncharacter", "ab\xEF\xBF\xBE", true, false, 2},
       {"a stray continuation byte", "\x80", false, false, 0},
       {"a truncated sequence", "\xC3\xA9\xE2\x99", false, false, 2},
