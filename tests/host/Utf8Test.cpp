@@ -32,6 +32,17 @@ TEST(Utf8Test, WellFormedSequencesAndXmlCharacters) {
       {"a low surrogate", "\xED\xBF\xBF", false, false, 0},
       {"past U+10FFFF", "\xF4\x90\x80\x80", false, false, 0},
       {"Latin-1 bytes", "\xE9t\xE9", false, false, 0},
+      // Long ASCII runs are taken eight bytes at a time: what stops the
+      // text must still be found at its own byte, wherever it falls.
+      {"a control character after a long run of markup", "<note><pitch><step>C</step>\x01</pitch>", true,
+       false, 27},
+      {"characters of two and three bytes between long runs",
+       "measure 12 of 40: \xC3\xA9t\xC3\xA9 and \xE2\x99\xAF\r\n\tin the key of the score", true, true},
+      {"a noncharacter after a long run", "0123456789abcdef01234\xEF\xBF\xBE", true, false, 21},
+      {"a stray byte inside a long run",
+       "0123456789\xFF"
+       "abcdefgh",
+       false, false, 10},
   };
   for (const Utf8Case& c : cases) {
     EXPECT_EQ(host::support::IsValidUtf8(c.text), c.valid) << c.what;
