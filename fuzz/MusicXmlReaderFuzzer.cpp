@@ -41,7 +41,7 @@ std::unique_ptr<ImportedScore> Read(const std::string& bytes) {
 // What the writer writes; none for a clear error.
 std::optional<std::string> Written(const ImportedScore& score) {
   try {
-    return host::musicxml::WriteChanges(score, "fuzz").text;
+    return host::musicxml::WriteChanges(score, "fuzz").Text();
   } catch (const MusicXmlError&) {
     return std::nullopt;
   }
@@ -71,7 +71,7 @@ std::optional<Writes> Check(const std::string& bytes, bool reread) {
   const std::unique_ptr<ImportedScore> score = Read(bytes);
   if (!score) return std::nullopt;
   const WrittenScore unchanged = host::musicxml::WriteChanges(*score, "fuzz");
-  if (unchanged.text != bytes || !unchanged.changes.empty()) std::abort();
+  if (unchanged.Text() != bytes || !unchanged.changes.empty()) std::abort();
 
   Writes writes;
   writes.utf8 = score->encoding.IsUtf8();
@@ -120,7 +120,7 @@ void CheckArchive(const std::string& archive) {
     return;
   }
   const std::unique_ptr<ImportedScore> score = Read(member.text);
-  if (score && host::musicxml::WriteChanges(*score, "fuzz").text != member.text) std::abort();
+  if (score && host::musicxml::WriteChanges(*score, "fuzz").Text() != member.text) std::abort();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // quavix-host invoke: a plug-in's command run on a score, and the score
 // written back (with its report) whole or not at all.
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <string_view>
 #include <tuple>
@@ -151,8 +152,16 @@ support::ExitStatus RunInvokeHere(InvokeOptions& invoke) {
   const WrittenScore written = WriteChanges(score, invoke.input);
   if (!invoke.dryRun) {
     support::OutputSet outputs;
-    outputs.AddFile(invoke.output,
-                    IsMxlPath(invoke.output) ? MxlBytes(invoke.input, written.text) : written.text);
+    // Written in pieces, from the score's own text and the edits: a copy of
+    // the whole score would be the run's largest allocation after the
+    // parsed tree.
+    if (IsMxlPath(invoke.output)) {
+      outputs.AddFile(invoke.output, MxlBytes(invoke.input, written.Text()));
+    } else {
+      outputs.AddFile(invoke.output, [&written](const std::function<void(std::string_view)>& put) {
+        written.bytes.WriteTo(put);
+      });
+    }
     report::StageReport(invoke.report, score, written, outputs);
     outputs.Commit();
   }

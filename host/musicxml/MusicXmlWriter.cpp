@@ -299,7 +299,7 @@ WrittenScore WriteChanges(const ImportedScore& score, const std::string& name) {
   written.recordChanges = WriteRecordChanges(score, keys, patcher, name);
   for (std::string& change : WriteMarkingChanges(score, patcher, name))
     written.recordChanges.push_back(std::move(change));
-  written.text = patcher.Apply();
+  written.bytes = patcher.Prepare();
   return written;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/musicxml/MusicXmlReader.h"
+#include "host/musicxml/SourcePatcher.h"
 
 namespace host::musicxml {
 
@@ -26,9 +27,14 @@ struct EntryChange {
 };
 
 struct WrittenScore {
-  std::string text;  // the file's bytes: in its own encoding, with its byte order mark
+  // The file's bytes: in its own encoding, with its byte order mark. Made of
+  // the score's text, which must outlive it; written out in pieces, so a
+  // large score is never copied whole.
+  PatchedText bytes;
   std::vector<EntryChange> changes;
   std::vector<std::string> recordChanges;  // barlines and names, a line each
+
+  std::string Text() const { return bytes.Text(); }
 };
 
 // MusicXML's octaves.

@@ -142,20 +142,47 @@ std::string Patcher::Render(Span span) const {
   return out;
 }
 
-std::string Patcher::Apply() const {
-  if (encoding_ == nullptr || encoding_->IsUtf8()) return Render({0, source_.size()});
-  const std::string& bytes = encoding_->Bytes();
-  std::string out;
-  out.reserve(bytes.size() + 128 * patches_.size());
+std::string Patcher::Apply() const { return Prepare().Text(); }
+
+PatchedText Patcher::Prepare() const {
+  PatchedText patched;
+  const std::vector<Patch> sorted = InOrder({0, source_.size()});
+  patched.pieces_.reserve(sorted.size() + 1);
   std::size_t at = 0;  // in the file's bytes: a byte order mark goes with what follows it
-  for (const Patch& patch : InOrder({0, source_.size()})) {
-    const std::size_t begin = encoding_->ByteOffset(patch.offset);
-    out.append(bytes, at, begin - at);
-    out += encoding_->Encode(patch.text);
-    at = encoding_->ByteOffset(patch.offset + patch.length);
+  if (encoding_ == nullptr || encoding_->IsUtf8()) {
+    patched.bytes_ = &source_;
+    for (const Patch& patch : sorted) {
+      patched.pieces_.push_back({at, patch.offset, patch.text});
+      at = patch.offset + patch.length;
+    }
+  } else {
+    patched.bytes_ = &encoding_->Bytes();
+    for (const Patch& patch : sorted) {
+      const std::size_t begin = encoding_->ByteOffset(patch.offset);
+      patched.pieces_.push_back({at, begin, encoding_->Encode(patch.text)});
+      at = encoding_->ByteOffset(patch.offset + patch.length);
+    }
   }
-  out.append(bytes, at, std::string::npos);
-  return out;
+  patched.pieces_.push_back({at, patched.bytes_->size(), std::string()});
+  for (const PatchedText::Piece& piece : patched.pieces_)
+    patched.size_ += piece.end - piece.begin + piece.text.size();
+  return patched;
+}
+
+void PatchedText::WriteTo(const std::function<void(std::string_view)>& write) const {
+  if (bytes_ == nullptr) return;
+  const std::string_view bytes(*bytes_);
+  for (const Piece& piece : pieces_) {
+    if (piece.end > piece.begin) write(bytes.substr(piece.begin, piece.end - piece.begin));
+    if (!piece.text.empty()) write(piece.text);
+  }
+}
+
+std::string PatchedText::Text() const {
+  std::string text;
+  text.reserve(size_);
+  WriteTo([&text](std::string_view piece) { text += piece; });
+  return text;
 }
 
 std::vector<Span> Patcher::Replaced() const {

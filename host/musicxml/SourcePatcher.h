@@ -10,7 +10,9 @@
 #include "host/musicxml/SourceEncoding.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace host::musicxml {
@@ -26,6 +28,32 @@ Span SpanOf(const std::string& source, const pugi::xml_node& element);
 // Where the ">" that ends an element's start tag is (a ">" inside an
 // attribute value does not end it).
 std::size_t StartTagEnd(const std::string& source, const pugi::xml_node& element);
+
+// A file with its edits applied, held as the file's own bytes and the
+// edits' encoded texts, so that it can be written out in pieces without the
+// whole of it ever being one string. Refers to the bytes it was made from,
+// which must outlive it.
+class PatchedText {
+ public:
+  PatchedText() = default;
+
+  // The bytes in order, a piece at a time.
+  void WriteTo(const std::function<void(std::string_view)>& write) const;
+  // The whole of it as one string.
+  std::string Text() const;
+  std::size_t Size() const { return size_; }
+
+ private:
+  friend class Patcher;
+  struct Piece {
+    std::size_t begin, end;  // a range of the bytes, then
+    std::string text;        // what replaces the range up to the next piece's begin
+  };
+
+  const std::string* bytes_ = nullptr;
+  std::vector<Piece> pieces_;  // the last one's text is empty, its range running to the end
+  std::size_t size_ = 0;
+};
 
 class Patcher {
  public:
@@ -53,6 +81,9 @@ class Patcher {
   // encoded (see SourceEncoding::Encode). Throws MusicXmlError for an edit
   // the encoding cannot hold.
   std::string Apply() const;
+  // The same, kept in pieces; throws as Apply does, so that what is left
+  // is writing it.
+  PatchedText Prepare() const;
   // The spans the edits so far replace or remove (not insertions), in file
   // order: an element inside one is gone from the output.
   std::vector<Span> Replaced() const;

@@ -247,7 +247,8 @@ void StageReport(const ReportOptions& options, const ImportedScore& input, const
                  support::OutputSet& outputs) {
   if (options.directory.empty()) return;
   ImportedScore output;
-  musicxml::ReadMusicXml(written.text, options.output.empty() ? "the written score" : options.output, output);
+  musicxml::ReadMusicXml(written.Text(), options.output.empty() ? "the written score" : options.output,
+                         output);
   const std::vector<MarkedChange> marks = MarkChanges(input, output, written.changes);
   ExcerptMaker before(input.xml), after(output.xml);
 

@@ -446,6 +446,10 @@ void OutputSet::CheckNotNamed(const fs::path& place, const std::string& name) co
 }
 
 void OutputSet::AddFile(const std::string& name, std::string_view bytes) {
+  AddFile(name, [bytes](const std::function<void(std::string_view)>& put) { put(bytes); });
+}
+
+void OutputSet::AddFile(const std::string& name, const PieceWriter& write) {
   OutputTarget target = ResolveOutputFile(name);
   if (target.kind == OutputTarget::Kind::kStandardOutput) {
     for (const Stream& stream : streams_) {
@@ -456,13 +460,30 @@ void OutputSet::AddFile(const std::string& name, std::string_view bytes) {
     CheckNotNamed(target.path, name);
   }
   if (target.kind != OutputTarget::Kind::kReplace) {
-    streams_.push_back({std::move(target), std::string(bytes)});
+    std::string bytes;
+    write([&bytes](std::string_view piece) { bytes += piece; });
+    streams_.push_back({std::move(target), std::move(bytes)});
     return;
   }
   TemporaryFile file = TemporaryFile::Create(target.path, name);
   std::error_code error;
   if (fs::is_regular_file(target.path, error)) file.TakePermissionsOf(target.path);
-  file.Write(bytes);
+  // Small pieces gather into one write; a large one goes as it is.
+  constexpr std::size_t kChunk = std::size_t{1} << 20;
+  std::string chunk;
+  write([&file, &chunk](std::string_view piece) {
+    if (chunk.size() + piece.size() > kChunk) {
+      file.Write(chunk);
+      chunk.clear();
+    }
+    if (piece.size() >= kChunk) {
+      file.Write(piece);
+    } else {
+      if (chunk.capacity() < kChunk) chunk.reserve(kChunk);
+      chunk += piece;
+    }
+  });
+  file.Write(chunk);
   file.Close();
   auto staged = std::make_unique<Staged>();
   staged->place = target.path;

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -97,6 +98,11 @@ class OutputSet {
   // for a place that is refused, named twice, or a temporary that cannot be
   // written.
   void AddFile(const std::string& name, std::string_view bytes);
+  // The same, with bytes made a piece at a time: `write` hands each piece,
+  // in order, to the function it is given. A large file is written as it
+  // comes, never held whole.
+  using PieceWriter = std::function<void(const std::function<void(std::string_view)>&)>;
+  void AddFile(const std::string& name, const PieceWriter& write);
   // A folder at `name`, replacing the folder there whole. Throws FileError
   // when something other than a folder is there.
   StagedFolder& AddFolder(const std::string& name);

@@ -1,5 +1,8 @@
 #include "host/support/Utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace host::support {
 
 std::uint32_t CodePointAt(std::string_view text, std::size_t at, std::size_t length) {
@@ -77,9 +80,22 @@ std::size_t XmlTextLength(std::string_view text) {
   const std::size_t size = text.size();
   std::size_t i = 0;
   while (i < size) {
-    // Markup is ASCII: whole files go through here.
+    // Markup is ASCII: whole files go through here. Eight bytes at a time
+    // while none is a control character or outside ASCII; a word that
+    // holds one (a line end, most often) is taken a byte at a time.
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
+    while (i + 8 <= size) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, text.data() + i, 8);
+      // A byte below 0x20 sets its high bit in the first term (only the
+      // question whether any does is asked, so borrows do not matter).
+      if (((word - 0x20 * kOnes) & ~word & kHighs) != 0 || (word & kHighs) != 0) break;
+      i += 8;
+    }
+    if (i >= size) break;
     const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte >= 0x20 && byte < 0x80) {
+    if ((byte >= 0x20 && byte < 0x80) || byte == '\n' || byte == '\t' || byte == '\r') {
       ++i;
       continue;
     }

@@ -130,7 +130,7 @@ TEST_F(ArticulationCopyTest, CopiedArticulationsAreWrittenToMusicXml) {
 
   const host::musicxml::WrittenScore written = host::musicxml::WriteChanges(score, "carry.musicxml");
   const std::filesystem::path file = std::filesystem::temp_directory_path() / "qx-carried.musicxml";
-  std::ofstream(file, std::ios::binary) << written.text;
+  std::ofstream(file, std::ios::binary) << written.Text();
 #if defined(QX_SCHEMA)
   const std::string validate =
       "xmllint --noout --schema \"" QX_SCHEMA "\" \"" + file.string() + "\" 2>/dev/null";
@@ -138,7 +138,7 @@ TEST_F(ArticulationCopyTest, CopiedArticulationsAreWrittenToMusicXml) {
 #endif
   std::filesystem::remove(file);
   host::musicxml::ImportedScore reread;
-  host::musicxml::ReadMusicXml(written.text, "carried.musicxml", reread);
+  host::musicxml::ReadMusicXml(written.Text(), "carried.musicxml", reread);
   EXPECT_EQ(KindsOf(reread), expected);
 }
 

@@ -178,7 +178,7 @@ class Drop2ndsEncodingTest : public Drop2ndsEndToEndTest {
     EXPECT_TRUE(session().EndRun()) << testing::PrintToString(session().Violations());
     score.document = std::move(document());
     session().Reset();
-    return host::musicxml::WriteChanges(score, name).text;
+    return host::musicxml::WriteChanges(score, name).Text();
   }
 };
 

@@ -87,7 +87,7 @@ TEST_F(LayerCloneTest, OnRealScoresTheCloneIsWrittenAsASecondVoice) {
 
     const host::musicxml::WrittenScore written = host::musicxml::WriteChanges(score, path);
     const std::filesystem::path file = out / std::filesystem::path(path).filename();
-    std::ofstream(file, std::ios::binary) << written.text;
+    std::ofstream(file, std::ios::binary) << written.Text();
 #if defined(QX_SCHEMA)
     const std::string validate =
         "xmllint --noout --schema \"" QX_SCHEMA "\" \"" + file.string() + "\" 2>/dev/null";
@@ -95,7 +95,7 @@ TEST_F(LayerCloneTest, OnRealScoresTheCloneIsWrittenAsASecondVoice) {
 #endif
 
     host::musicxml::ImportedScore reread;
-    host::musicxml::ReadMusicXml(written.text, path, reread);
+    host::musicxml::ReadMusicXml(written.Text(), path, reread);
     EXPECT_EQ(qxtest::StaffMeasuresOf(reread), qxtest::StaffMeasuresOf(score));
     std::size_t rereadTuplets = 0;
     for (int measure = 1; measure <= reread.document.MeasureCount(); ++measure)

@@ -12,7 +12,9 @@
 #include <functional>
 #include <iterator>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -93,6 +95,61 @@ TEST_F(OutputFileTest, ARegularFileIsReplacedWholeWithNothingBesideIt) {
   EXPECT_EQ(Names(), (std::set<std::string>{"out.musicxml"}));
   // Nothing is made where the folder is missing.
   ExpectRefused([&] { WriteFileWhole(Path("missing/out.musicxml"), "x"); }, "missing does not exist");
+  EXPECT_EQ(Names(), (std::set<std::string>{"out.musicxml"}));
+}
+
+// A file made a piece at a time gets every piece in order, however the
+// pieces fall around the size in which small ones are gathered into one
+// write; one whose making fails leaves the place as it was.
+TEST_F(OutputFileTest, AFileMadeInPiecesHoldsEveryPieceInOrder) {
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  struct Case {
+    const char* what;
+    std::vector<std::size_t> sizes;
+  };
+  const Case cases[] = {
+      {"no pieces", {}},
+      {"empty pieces", {0, 0}},
+      {"small pieces past two gatherings", std::vector<std::size_t>(3000, 1000)},
+      {"a piece of the gathering's size between small ones", {7, kMiB, 0, 5}},
+      {"small pieces that end exactly at a gathering", {kMiB - 3, 3, 1}},
+      {"a piece larger than a gathering after a small one", {11, 3 * kMiB + 1, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> pieces;
+    std::string whole;
+    for (std::size_t i = 0; i < c.sizes.size(); ++i) {
+      // Each piece its own letter, and its last byte another, so that a
+      // piece out of place or cut short shows.
+      std::string piece(c.sizes[i], static_cast<char>('a' + i % 26));
+      if (!piece.empty()) piece.back() = static_cast<char>('A' + i % 26);
+      whole += piece;
+      pieces.push_back(std::move(piece));
+    }
+    Put("out.musicxml", "before");
+    {
+      OutputSet outputs;
+      outputs.AddFile(Path("out.musicxml"), [&pieces](const std::function<void(std::string_view)>& put) {
+        for (const std::string& piece : pieces) put(piece);
+      });
+      outputs.Commit();
+    }
+    EXPECT_TRUE(Read("out.musicxml") == whole) << "the file differs from its pieces";
+    EXPECT_EQ(Names(), (std::set<std::string>{"out.musicxml"}));
+  }
+  // Making the bytes fails after more than a gathering was written.
+  Put("out.musicxml", "before");
+  EXPECT_THROW(
+      {
+        OutputSet outputs;
+        outputs.AddFile(Path("out.musicxml"), [](const std::function<void(std::string_view)>& put) {
+          put(std::string(2 * kMiB, 'x'));
+          throw std::runtime_error("the bytes cannot be made");
+        });
+      },
+      std::runtime_error);
+  EXPECT_EQ(Read("out.musicxml"), "before");
   EXPECT_EQ(Names(), (std::set<std::string>{"out.musicxml"}));
 }
 

@@ -21,6 +21,8 @@ TEST(Utf8Test, WellFormedSequencesAndXmlCharacters) {
       {"two, three and four bytes", "\xC3\xA9\xE2\x99\xAF\xF0\x9D\x84\x9E", true, true},
       {"a control character", std::string("a\x01", 2), true, false, 1},
       {"a NUL", std::string("a\0b", 3), true, false, 1},
+      {"a vertical tab among the allowed tab and line ends", "\t\n\x0B\r", true, false, 2},
+      {"U+001F, the last control character", "ab\x1F", true, false, 2},
       {"U+FFFE, a noncharacter", "ab\xEF\xBF\xBE", true, false, 2},
       {"a stray continuation byte", "\x80", false, false, 0},
       {"a truncated sequence", "\xC3\xA9\xE2\x99", false, false, 2},
@@ -30,6 +32,17 @@ TEST(Utf8Test, WellFormedSequencesAndXmlCharacters) {
       {"a low surrogate", "\xED\xBF\xBF", false, false, 0},
       {"past U+10FFFF", "\xF4\x90\x80\x80", false, false, 0},
       {"Latin-1 bytes", "\xE9t\xE9", false, false, 0},
+      // Long ASCII runs are taken eight bytes at a time: what stops the
+      // text must still be found at its own byte, wherever it falls.
+      {"a control character after a long run of markup", "<note><pitch><step>C</step>\x01</pitch>", true,
+       false, 27},
+      {"characters of two and three bytes between long runs",
+       "measure 12 of 40: \xC3\xA9t\xC3\xA9 and \xE2\x99\xAF\r\n\tin the key of the score", true, true},
+      {"a noncharacter after a long run", "0123456789abcdef01234\xEF\xBF\xBE", true, false, 21},
+      {"a stray byte inside a long run",
+       "0123456789\xFF"
+       "abcdefgh",
+       false, false, 10},
   };
   for (const Utf8Case& c : cases) {
     EXPECT_EQ(host::support::IsValidUtf8(c.text), c.valid) << c.what;

@@ -107,12 +107,12 @@ TEST(MarkingWriterTest, ArticulationsAddedAndRemovedRewriteOnlyTheirMarks) {
     const std::uint32_t entry = score.document.Entries(1, 1, 0)[0].entryNumber;
     qxtest::SetArticulations(score.document.Records(), entry, c.articulations);
     const host::musicxml::WrittenScore written = WriteChanges(score, "in");
-    EXPECT_EQ(written.text, OneMeasure(c.after));
+    EXPECT_EQ(written.Text(), OneMeasure(c.after));
     ASSERT_EQ(written.recordChanges.size(), 1u);
     EXPECT_EQ(written.recordChanges[0].find("measure 1, staff 1, entry 1: articulations "), 0u)
         << written.recordChanges[0];
     ImportedScore reread;
-    ReadMusicXml(written.text, "out", reread);
+    ReadMusicXml(written.Text(), "out", reread);
     std::vector<int> wanted = c.articulations,
                      found = qxtest::ArticulationsOf(reread.document.Records(), entry);
     std::sort(wanted.begin(), wanted.end());
@@ -144,7 +144,7 @@ TEST(MarkingWriterTest, AChangedExpressionTextIsWrittenIntoEveryDirectionThatUse
   SetText(score, 2, "ff");
   const host::musicxml::WrittenScore written = WriteChanges(score, "in");
   EXPECT_EQ(
-      written.text,
+      written.Text(),
       OneMeasure("    <direction><direction-type><words font-style=\"italic\">dim. &amp; &lt;rit&gt;</words>"
                  "</direction-type></direction>\n" +
                  Note("") +
@@ -157,7 +157,7 @@ TEST(MarkingWriterTest, AChangedExpressionTextIsWrittenIntoEveryDirectionThatUse
       (std::vector<std::string>{"expression definition 1: text \"cresc.\" -> \"dim. & <rit>\" (2 directions)",
                                 "expression definition 2: text \"sfz\" -> \"ff\""}));
   ImportedScore reread;
-  ReadMusicXml(written.text, "out", reread);
+  ReadMusicXml(written.Text(), "out", reread);
   EXPECT_EQ(qxtest::ExpressionsOf(reread.document.Records(), 1),
             qxtest::ExpressionsOf(score.document.Records(), 1));
 
@@ -257,7 +257,7 @@ TEST(MarkingWriterTest, ChangesOfMarkingsMusicXmlCannotHoldAreClearErrors) {
     try {
       const host::musicxml::WrittenScore written = WriteChanges(score, "marked.musicxml");
       EXPECT_TRUE(c.message.empty()) << "no error for: " << c.message;
-      EXPECT_EQ(written.text, kMarked);
+      EXPECT_EQ(written.Text(), kMarked);
     } catch (const MusicXmlError& error) {
       EXPECT_FALSE(c.message.empty()) << error.what();
       EXPECT_NE(std::string(error.what()).find("marked.musicxml: the command " + c.message),
@@ -316,14 +316,14 @@ TEST(MarkingWriterTest, MarkingChangesOnEveryCorpusScoreReadBackAsTheRecords) {
     }
     ++scores;
     ImportedScore reread;
-    ReadMusicXml(written.text, "out", reread);
+    ReadMusicXml(written.Text(), "out", reread);
     EXPECT_EQ(qxtest::PitchesOf(reread), qxtest::PitchesOf(score));
     EXPECT_EQ(AllArticulations(reread), AllArticulations(score));
     for (int m = 1; m <= score.document.MeasureCount(); ++m) {
       EXPECT_EQ(qxtest::ExpressionsOf(reread.document.Records(), m), qxtest::ExpressionsOf(store, m))
           << "measure " << m;
     }
-    qxtest::KeepForSchemaCheck(path, written.text);
+    qxtest::KeepForSchemaCheck(path, written.Text());
   }
   EXPECT_GT(scores, 40);
 }

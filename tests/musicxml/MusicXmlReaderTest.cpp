@@ -266,7 +266,7 @@ TEST(MusicXmlReaderTest, ADirectionOnAStaffThePartLacksIsKeptWithAWarning) {
   // Written back with a note changed in each of its measures, it keeps them.
   for (int measure : {2, 3})
     const_cast<EXENTRY&>(score.document.Entries(1, measure, 0)[0]).notes[0].displacement += 1;
-  const std::string written = host::musicxml::WriteChanges(score, "pedal.musicxml").text;
+  const std::string written = host::musicxml::WriteChanges(score, "pedal.musicxml").Text();
   EXPECT_NE(written, text);
   std::size_t kept = 0;
   for (std::size_t at = written.find(pedal); at != std::string::npos; at = written.find(pedal, at + 1))

@@ -39,7 +39,7 @@ TEST(MusicXmlWriterTest, WithoutChangesEveryCorpusScoreIsWrittenByteForByte) {
     ImportedScore score;
     host::musicxml::ReadMusicXmlFile(path.string(), score);
     const host::musicxml::WrittenScore written = WriteChanges(score, "out");
-    EXPECT_EQ(written.text, score.text);
+    EXPECT_EQ(written.Text(), score.text);
     EXPECT_TRUE(written.changes.empty());
   }
 }
@@ -60,7 +60,7 @@ TEST(MusicXmlWriterTest, OddChordsAreWrittenBackUnchanged) {
     ImportedScore score;
     ReadMusicXml(input, "in", score);
     const host::musicxml::WrittenScore written = WriteChanges(score, "in");
-    EXPECT_EQ(written.text, input);
+    EXPECT_EQ(written.Text(), input);
     EXPECT_TRUE(written.changes.empty());
   }
 }
@@ -98,7 +98,7 @@ TEST(MusicXmlWriterTest, AChangedPitchRewritesOnlyItsWrittenStepAlterationAndOct
         static_cast<std::int16_t>(entry.notes[0].displacement + c.displacementChange);
     entry.notes[0].raiseLower = static_cast<std::int16_t>(entry.notes[0].raiseLower + c.raiseLowerChange);
     const host::musicxml::WrittenScore written = WriteChanges(score, "in");
-    EXPECT_EQ(written.text, OneMeasure(c.fifths, PitchNote(c.writtenPitch)));
+    EXPECT_EQ(written.Text(), OneMeasure(c.fifths, PitchNote(c.writtenPitch)));
     ASSERT_EQ(written.changes.size(), 1u);
     EXPECT_EQ(written.changes[0].before[0] + " -> " + written.changes[0].after[0], c.summary);
   }
@@ -115,7 +115,8 @@ TEST(MusicXmlWriterTest, ChangesItCannotWriteAreClearErrors) {
       {[](host::Document& d) { const_cast<EXENTRY&>(d.Entries(1, 1, 0)[0]).notes[0].displacement -= 7; },
        "a note moved to C-1, outside MusicXML's octaves 0 to 9 (measure 1, staff 1, layer 1)"},
       {[](host::Document& d) { const_cast<EXENTRY&>(d.Entries(1, 1, 0)[1]).position += 1; },
-       "moved an entry or changed its duration, which cannot be written to MusicXML (measure 1, staff 1, layer 1)"},
+       "moved an entry or changed its duration, which cannot be written to MusicXML (measure 1, staff 1, "
+       "layer 1)"},
       {[](host::Document& d) { const_cast<EXENTRY&>(d.Entries(1, 1, 0)[0]).duration *= 2; },
        "moved an entry or changed its duration"},
       {[](host::Document& d) {
@@ -214,11 +215,11 @@ TEST(MusicXmlWriterTest, NotesAddedRemovedOrTurnedIntoRestsRewriteOnlyTheirEleme
     SetNotes(const_cast<EXENTRY&>(score.document.Entries(1, 1, 0)[static_cast<std::size_t>(c.entry)]),
              c.notes);
     const host::musicxml::WrittenScore written = WriteChanges(score, "in");
-    EXPECT_EQ(written.text, OneMeasure(0, Lines(c.output)));
+    EXPECT_EQ(written.Text(), OneMeasure(0, Lines(c.output)));
     ASSERT_EQ(written.changes.size(), 1u);
     // The file written reads back as the document the command left.
     ImportedScore reread;
-    ReadMusicXml(written.text, "out", reread);
+    ReadMusicXml(written.Text(), "out", reread);
     const EXENTRY& entry = reread.document.Entries(1, 1, 0)[static_cast<std::size_t>(c.entry)];
     ASSERT_EQ(entry.noteCount, static_cast<int>(c.notes.size()));
     for (std::size_t i = 0; i < c.notes.size(); ++i) {
@@ -249,9 +250,9 @@ TEST(MusicXmlWriterTest, StructuralChangesOnEveryCorpusScoreReadBackAsTheDocumen
     }
     EXPECT_EQ(static_cast<int>(written.changes.size()), changed);
     ImportedScore reread;
-    ReadMusicXml(written.text, "out", reread);
+    ReadMusicXml(written.Text(), "out", reread);
     EXPECT_EQ(qxtest::PitchesOf(reread), qxtest::PitchesOf(score));
-    qxtest::KeepForSchemaCheck(path, written.text);
+    qxtest::KeepForSchemaCheck(path, written.Text());
   }
 }
 
@@ -265,7 +266,7 @@ TEST(MusicXmlWriterTest, KeyAndBarlineChangesOnEveryCorpusScoreReadBackAsTheReco
     if (qxtest::EditMeasuresAllOver(score.document.Records(), score.document.MeasureCount()) == 0) continue;
     const host::musicxml::WrittenScore written = WriteChanges(score, "out");
     ImportedScore reread;
-    ReadMusicXml(written.text, "out", reread);
+    ReadMusicXml(written.Text(), "out", reread);
     EXPECT_EQ(qxtest::MeasureRecordsOf(reread), qxtest::MeasureRecordsOf(score));
   }
 }

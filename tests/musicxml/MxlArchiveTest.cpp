@@ -76,10 +76,10 @@ TEST_F(MxlArchiveTest, ScoresAreReadFromArchivesAndWrittenBackWithTheOtherMember
   EXPECT_EQ(Member(Path("in.mxl"), "mimetype"), "application/vnd.recordare.musicxml");
   const_cast<EXENTRY&>(score.document.Entries(1, 1, 0)[0]).notes[0].displacement -= 7;
   const host::musicxml::WrittenScore written = host::musicxml::WriteChanges(score, Path("in.mxl"));
-  host::musicxml::WriteMxl(Path("out.mxl"), Path("in.mxl"), written.text);
+  host::musicxml::WriteMxl(Path("out.mxl"), Path("in.mxl"), written.Text());
 
-  EXPECT_EQ(Member(Path("out.mxl"), "score.musicxml"), written.text);
-  EXPECT_NE(written.text.find("<octave>4</octave>"), std::string::npos);
+  EXPECT_EQ(Member(Path("out.mxl"), "score.musicxml"), written.Text());
+  EXPECT_NE(written.Text().find("<octave>4</octave>"), std::string::npos);
   EXPECT_EQ(Member(Path("out.mxl"), "META-INF/notes.txt"), notes);
   EXPECT_EQ(Member(Path("out.mxl"), "META-INF/container.xml"),
             Member(Path("in.mxl"), "META-INF/container.xml"));
@@ -99,7 +99,7 @@ TEST_F(MxlArchiveTest, AScoreMemberInUtf16IsReadAndWrittenBackInUtf16) {
   EXPECT_EQ(score.encoding.Name(), "UTF-16BE");
   const_cast<EXENTRY&>(score.document.Entries(1, 1, 0)[0]).notes[0].displacement -= 7;
   const host::musicxml::WrittenScore written = host::musicxml::WriteChanges(score, Path("in.mxl"));
-  host::musicxml::WriteMxl(Path("out.mxl"), Path("in.mxl"), written.text);
+  host::musicxml::WriteMxl(Path("out.mxl"), Path("in.mxl"), written.Text());
   std::string expected = kScore;
   expected.replace(expected.find("<octave>5</octave>"), 18, "<octave>4</octave>");
   EXPECT_TRUE(Member(Path("out.mxl"), "score.musicxml") == *qxtest::Transcoded(expected, "UTF-16BE"));

@@ -160,7 +160,7 @@ TEST(MarkChangesTest, EveryChangeOfEveryCorpusScoreIsFoundOnItsSides) {
         continue;  // a pitch beyond MusicXML's octaves: nothing is written, so no report
       }
       ImportedScore reread;
-      ReadMusicXml(written.text, "out", reread);
+      ReadMusicXml(written.Text(), "out", reread);
       const std::vector<host::report::MarkedChange> marks =
           host::report::MarkChanges(score, reread, written.changes);
       ASSERT_EQ(marks.size(), written.changes.size());

@@ -146,11 +146,11 @@ TEST(ScoreRecordsTest, ChangedBarlinesAndNamesAreWrittenBackAndReadAgain) {
       (std::vector<std::string>{"measure 0 (index 1): left barline regular -> light-light",
                                 "measure 1 (index 2): right barline light-heavy -> regular",
                                 "staff 1: name \"Clarinet in B\xE2\x99\xAD\" -> \"Flute & <Piccolo>\""}));
-  EXPECT_NE(written.text.find("<part-name>Flute &amp; &lt;Piccolo&gt;</part-name>"), std::string::npos);
-  EXPECT_NE(written.text.find("<barline><bar-style>regular</bar-style></barline>"), std::string::npos);
+  EXPECT_NE(written.Text().find("<part-name>Flute &amp; &lt;Piccolo&gt;</part-name>"), std::string::npos);
+  EXPECT_NE(written.Text().find("<barline><bar-style>regular</bar-style></barline>"), std::string::npos);
 
   ImportedScore reread;
-  host::musicxml::ReadMusicXml(written.text, "out", reread);
+  host::musicxml::ReadMusicXml(written.Text(), "out", reread);
   const host::RecordStore& again = reread.document.Records();
   for (std::uint16_t m : {1, 2}) {
     EXPECT_EQ(*again.Find(quavix::kMeasureTag, NumberedKey(m)),
@@ -181,7 +181,7 @@ TEST(ScoreRecordsTest, AChangedKeyIsWrittenIntoEveryPartForItsMeasureOnly) {
   EXPECT_EQ(written.changes[0].after, std::vector<std::string>{"G4"}) << "a step below the tonic, natural";
 
   ImportedScore reread;
-  host::musicxml::ReadMusicXml(written.text, "out", reread);
+  host::musicxml::ReadMusicXml(written.Text(), "out", reread);
   struct Expected {
     int measure, part, fifths;
     bool minor;
@@ -197,7 +197,7 @@ TEST(ScoreRecordsTest, AChangedKeyIsWrittenIntoEveryPartForItsMeasureOnly) {
   // Written again, nothing more changes: the records now agree with the file.
   EXPECT_EQ(*reread.document.Records().Find(quavix::kMeasureTag, NumberedKey(1)),
             *score.document.Records().Find(quavix::kMeasureTag, NumberedKey(1)));
-  EXPECT_EQ(host::musicxml::WriteChanges(reread, "out").text, written.text);
+  EXPECT_EQ(host::musicxml::WriteChanges(reread, "out").Text(), written.Text());
 }
 
 // Found by fuzzing: an element of the same name nested inside a measure
@@ -214,15 +214,15 @@ TEST(ScoreRecordsTest, ElementsAreFoundWholeWhateverTheyHoldInside) {
   Set16(score.document.Records(), quavix::kMeasureTag, 1, 10, 2 << 4);
   Set16(score.document.Records(), quavix::kMeasureTag, 1, 2, 0x0001);
   const host::musicxml::WrittenScore written = host::musicxml::WriteChanges(score, "odd.musicxml");
-  EXPECT_NE(written.text.find("<measure number=\"1\" text=\"a>b\"><attributes><key><fifths>1</fifths></key>"
-                              "</attributes><measure number=\"x\"></measure>"),
+  EXPECT_NE(written.Text().find("<measure number=\"1\" text=\"a>b\"><attributes><key><fifths>1</fifths></key>"
+                                "</attributes><measure number=\"x\"></measure>"),
             std::string::npos)
-      << written.text;
+      << written.Text();
   EXPECT_NE(
-      written.text.find("</note><barline location=\"right\"><bar-style>light-heavy</bar-style></barline>"
-                        "</measure></part>"),
+      written.Text().find("</note><barline location=\"right\"><bar-style>light-heavy</bar-style></barline>"
+                          "</measure></part>"),
       std::string::npos)
-      << written.text;
+      << written.Text();
 }
 
 // A name's character data may come in pieces: in a CDATA section, around
@@ -250,7 +250,7 @@ TEST(ScoreRecordsTest, ANameWrittenInPiecesIsReplacedWhole) {
     score.document.Records().Put(host::musicxml::kRawTextTag,
                                  NumberedKey(static_cast<std::uint16_t>(Field16(*block, 0))),
                                  std::string("Viola & Cello") + '\0');
-    const std::string written = host::musicxml::WriteChanges(score, "names.musicxml").text;
+    const std::string written = host::musicxml::WriteChanges(score, "names.musicxml").Text();
     EXPECT_EQ(written, "<score-partwise><part-list><score-part id=\"P1\"><part-name>" + c.after +
                            "</part-name></score-part></part-list>" + part + "</score-partwise>");
     ImportedScore reread;

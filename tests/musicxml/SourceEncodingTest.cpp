@@ -58,7 +58,7 @@ std::string NamedScore(const std::string& name) {
 // The message of the error the writer gives, or the text it writes.
 std::string WrittenOrError(const ImportedScore& score) {
   try {
-    return WriteChanges(score, "in").text;
+    return WriteChanges(score, "in").Text();
   } catch (const MusicXmlError& error) {
     return std::string("error: ") + error.what();
   }
@@ -127,7 +127,7 @@ TEST(SourceEncodingTest, EveryEncodingNamedIsReadAndWrittenBackInItsOwnBytes) {
     const std::vector<qxtest::Expression> expressions = qxtest::ExpressionsOf(score.document.Records(), 1);
     ASSERT_EQ(expressions.size(), 1u);
     EXPECT_EQ(expressions[0].text, c.name);
-    EXPECT_TRUE(WriteChanges(score, "in").text == *bytes) << "unchanged, it is written byte for byte";
+    EXPECT_TRUE(WriteChanges(score, "in").Text() == *bytes) << "unchanged, it is written byte for byte";
 
     ImportedScore utf8;
     ReadMusicXml(text, "in", utf8);
@@ -158,7 +158,8 @@ TEST(SourceEncodingTest, EveryCorpusScoreInOtherEncodingsIsWrittenAsItsUtf8Resul
       ReadMusicXml(*bytes, path.string(), converted);
       EXPECT_EQ(converted.encoding.Name(), encoding);
       EXPECT_EQ(qxtest::PitchesOf(converted), qxtest::PitchesOf(utf8));
-      EXPECT_TRUE(WriteChanges(converted, "out").text == *bytes) << "unchanged, it is written byte for byte";
+      EXPECT_TRUE(WriteChanges(converted, "out").Text() == *bytes)
+          << "unchanged, it is written byte for byte";
       for (ImportedScore* edited : {&utf8, &converted}) {
         qxtest::EditEntriesAllOver(edited->document);
         qxtest::EditMeasuresAllOver(edited->document.Records(), edited->document.MeasureCount());
@@ -194,7 +195,7 @@ TEST(SourceEncodingTest, ANameWithCharactersTheEncodingLacksIsWrittenWithCharact
     ReadMusicXml(*Transcoded(text, c.encoding), "in", score);
     host::RecordStore& store = score.document.Records();
     store.Put(host::musicxml::kRawTextTag, NumberedKey(1), c.name + '\0');
-    const std::string written = WriteChanges(score, "in").text;
+    const std::string written = WriteChanges(score, "in").Text();
 
     std::string expected = text;
     expected.replace(expected.find("<part-name>Violin") + 11, 6, c.written);

@@ -30,20 +30,15 @@ TEST(VoiceWriterTest, NoteValuesFollowFromDurations) {
     int dots, actual, normal;
   };
   const Case cases[] = {
-      {1024, 0, 0, true, "quarter", 0, 1, 1},
-      {1536, 0, 0, true, "quarter", 1, 1, 1},
-      {1792, 0, 0, true, "quarter", 2, 1, 1},
-      {6144, 0, 0, true, "whole", 1, 1, 1},
+      {1024, 0, 0, true, "quarter", 0, 1, 1}, {1536, 0, 0, true, "quarter", 1, 1, 1},
+      {1792, 0, 0, true, "quarter", 2, 1, 1}, {6144, 0, 0, true, "whole", 1, 1, 1},
       {341, 0, 0, true, "eighth", 0, 3, 2},   // a triplet eighth, rounded as the reader rounds it
       {683, 0, 0, true, "quarter", 0, 3, 2},  // a triplet quarter
-      {205, 0, 0, true, "16th", 0, 5, 4},
-      {205, 5, 4, true, "16th", 0, 5, 4},
+      {205, 0, 0, true, "16th", 0, 5, 4},     {205, 5, 4, true, "16th", 0, 5, 4},
       {1024, 3, 2, true, "quarter", 0, 1, 1},  // plain values come before a preferred ratio
       {1536, 0, 0, true, "quarter", 1, 1, 1},  // a dotted value before a duplet
-      {8192, 0, 0, true, "breve", 0, 1, 1},
-      {1000, 0, 0, false, "", 0, 1, 1},
-      {0, 0, 0, false, "", 0, 1, 1},
-      {-1024, 0, 0, false, "", 0, 1, 1},
+      {8192, 0, 0, true, "breve", 0, 1, 1},   {1000, 0, 0, false, "", 0, 1, 1},
+      {0, 0, 0, false, "", 0, 1, 1},          {-1024, 0, 0, false, "", 0, 1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.duration);
@@ -63,7 +58,8 @@ std::string TwoStaves() {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
          "<score-partwise version=\"4.0\">\n  <part-list><score-part id=\"P1\"/></part-list>\n"
          "  <part id=\"P1\">\n    <measure number=\"1\">\n"
-         "      <attributes><divisions>2</divisions><key><fifths>1</fifths></key><staves>2</staves></attributes>\n"
+         "      "
+         "<attributes><divisions>2</divisions><key><fifths>1</fifths></key><staves>2</staves></attributes>\n"
          "      <note><pitch><step>C</step><octave>5</octave></pitch><duration>2</duration><voice>1</voice>"
          "<staff>1</staff></note>\n"
          "      <note><pitch><step>D</step><octave>5</octave></pitch><duration>2</duration><voice>1</voice>"
@@ -91,7 +87,8 @@ TEST(VoiceWriterTest, RemovedEntriesLeaveForwardsAndAddedOnesFormANewVoice) {
     EDTArticulation articulation{};
     articulation.definition = static_cast<std::uint16_t>(host::musicxml::ArticulationDefinition(kind));
     const auto incident = static_cast<std::uint16_t>(kind[0] == 'f');
-    doc.Records().Put(quavix::tag::kArticulation, host::EntryDetailKey(doc.Entries(1, 1, 1)[0].entryNumber, incident),
+    doc.Records().Put(quavix::tag::kArticulation,
+                      host::EntryDetailKey(doc.Entries(1, 1, 1)[0].entryNumber, incident),
                       host::musicxml::BytesOf(articulation));
   }
   qxtest::SetNotes(added, {{1, 2, 0}, {2, 4, 0}});
@@ -104,7 +101,8 @@ TEST(VoiceWriterTest, RemovedEntriesLeaveForwardsAndAddedOnesFormANewVoice) {
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<score-partwise version=\"4.0\">\n  <part-list><score-part id=\"P1\"/></part-list>\n"
       "  <part id=\"P1\">\n    <measure number=\"1\">\n"
-      "      <attributes><divisions>2</divisions><key><fifths>1</fifths></key><staves>2</staves></attributes>\n"
+      "      "
+      "<attributes><divisions>2</divisions><key><fifths>1</fifths></key><staves>2</staves></attributes>\n"
       "      <note><pitch><step>C</step><octave>5</octave></pitch><duration>2</duration><voice>1</voice>"
       "<staff>1</staff></note>\n"
       "      <forward><duration>2</duration><voice>1</voice><staff>1</staff></forward>\n"
@@ -115,7 +113,8 @@ TEST(VoiceWriterTest, RemovedEntriesLeaveForwardsAndAddedOnesFormANewVoice) {
       "<tie type=\"start\"/><voice>2</voice><type>quarter</type><dot/><accidental>sharp</accidental>"
       "<staff>1</staff><notations><tied type=\"start\"/><articulations><staccato/></articulations><fermata/>"
       "</notations></note>\n"
-      "      <note><pitch><step>B</step><octave>4</octave></pitch><duration>0.666667</duration><voice>2</voice>"
+      "      "
+      "<note><pitch><step>B</step><octave>4</octave></pitch><duration>0.666667</duration><voice>2</voice>"
       "<type>eighth</type><time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes>"
       "</time-modification><staff>1</staff></note>\n"
       "      <note><chord/><pitch><step>D</step><octave>5</octave></pitch><duration>0.666667</duration>"
@@ -123,7 +122,7 @@ TEST(VoiceWriterTest, RemovedEntriesLeaveForwardsAndAddedOnesFormANewVoice) {
       "</normal-notes></time-modification><staff>1</staff></note>\n"
       "      <barline location=\"right\"><bar-style>light-heavy</bar-style></barline>\n"
       "    </measure>\n  </part>\n</score-partwise>\n";
-  EXPECT_EQ(written.text, expected);
+  EXPECT_EQ(written.Text(), expected);
   ASSERT_EQ(written.changes.size(), 3u);
   EXPECT_EQ(written.changes[0].kind, host::musicxml::EntryChange::Kind::kRemoved);
   EXPECT_EQ(written.changes[0].before, (std::vector<std::string>{"D5"}));
@@ -132,15 +131,16 @@ TEST(VoiceWriterTest, RemovedEntriesLeaveForwardsAndAddedOnesFormANewVoice) {
 
   // Read back, the new voice is the staff's second layer, at the same onsets.
   ImportedScore reread;
-  ReadMusicXml(written.text, "out", reread);
+  ReadMusicXml(written.Text(), "out", reread);
   EXPECT_EQ(qxtest::StaffMeasuresOf(reread), qxtest::StaffMeasuresOf(score));
   ASSERT_EQ(reread.document.Entries(1, 1, 1).size(), 2u);
   EXPECT_EQ(reread.document.Entries(1, 1, 1)[1].position, 2560);
   const std::string* staccato = reread.document.Records().Find(
       quavix::tag::kArticulation, host::EntryDetailKey(reread.document.Entries(1, 1, 1)[0].entryNumber, 0));
   ASSERT_NE(staccato, nullptr);
-  EXPECT_NE(reread.document.Records().Find(quavix::tag::kArticulation,
-                                           host::EntryDetailKey(reread.document.Entries(1, 1, 1)[0].entryNumber, 1)),
+  EXPECT_NE(reread.document.Records().Find(
+                quavix::tag::kArticulation,
+                host::EntryDetailKey(reread.document.Entries(1, 1, 1)[0].entryNumber, 1)),
             nullptr);
 }
 
@@ -184,7 +184,7 @@ TEST(VoiceWriterTest, AddedEntriesTakeTheVoiceTheirLayerHasInTheirMeasure) {
   }
   const host::musicxml::WrittenScore written = WriteChanges(score, "in");
   ImportedScore reread;
-  ReadMusicXml(written.text, "out", reread);
+  ReadMusicXml(written.Text(), "out", reread);
   EXPECT_EQ(qxtest::StaffMeasuresOf(reread), qxtest::StaffMeasuresOf(score));
   for (std::size_t a = 0; a < std::size(added); ++a) {
     SCOPED_TRACE(a);
@@ -220,10 +220,10 @@ TEST(VoiceWriterTest, LayerChangesOnEveryCorpusScoreReadBackAsTheDocument) {
       continue;
     }
     ImportedScore reread;
-    ReadMusicXml(written.text, "out", reread);
+    ReadMusicXml(written.Text(), "out", reread);
     EXPECT_EQ(qxtest::StaffMeasuresOf(reread), qxtest::StaffMeasuresOf(score));
     ++scores;
-    qxtest::KeepForSchemaCheck(path, written.text, "voices-");
+    qxtest::KeepForSchemaCheck(path, written.Text(), "voices-");
   }
   EXPECT_GT(scores, 40);
 }
