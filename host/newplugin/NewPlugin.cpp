@@ -92,7 +92,9 @@ std::vector<ProjectFile> ProjectFiles(const std::string& name, const std::string
     std::string text(reinterpret_cast<const char*>(file.bytes), file.size);
     ReplaceAll(text, "@NAME@", name);
     ReplaceAll(text, "@TITLE@", Title(name));
-    ReplaceAll(text, "@CLASS@", ClassName(name));
+    // The class name stands as an identifier, so that the templates keep the
+    // project's formatting.
+    ReplaceAll(text, "QxTemplateClass", ClassName(name));
     ReplaceAll(text, "@SDK_DIR@", sdkDir);
     files.push_back({file.path, std::move(text), file.executable});
   }

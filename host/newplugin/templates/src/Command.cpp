@@ -19,7 +19,7 @@ class OctaveUp : public FCIteratorHandler {
   }
 };
 
-void Run@CLASS@(FCMusicRegion* region) {
+void RunQxTemplateClass(FCMusicRegion* region) {
   FCBrowserNoteEntries browser;
   OctaveUp handler;
   browser.ForEachInRegion(&handler, region);
@@ -33,5 +33,5 @@ const FCPluginCommand kPluginCommand = {
     "@TITLE@",
     "@TITLE@",
     "Moves every note of the selection up an octave.",
-    &Run@CLASS@,
+    &RunQxTemplateClass,
 };

@@ -12,18 +12,18 @@ using qx::testkit::ScoreBuilder;
 namespace edu = qx::testkit::edu;
 using Pitches = std::vector<std::string>;
 
-class @CLASS@Test : public qx::testkit::PluginTest {
+class QxTemplateClassTest : public qx::testkit::PluginTest {
  protected:
-  @CLASS@Test() : PluginTest("@NAME@") {}
+  QxTemplateClassTest() : PluginTest("@NAME@") {}
 };
 
-TEST_F(@CLASS@Test, OffersOneMenuCommand) {
+TEST_F(QxTemplateClassTest, OffersOneMenuCommand) {
   const std::vector<qx::testkit::MenuItem> menu = Plugin().Menu();
   ASSERT_EQ(menu.size(), 1u);
   EXPECT_EQ(menu[0].longName, "@TITLE@");
 }
 
-TEST_F(@CLASS@Test, RaisesTheNotesOfTheSelectionAnOctave) {
+TEST_F(QxTemplateClassTest, RaisesTheNotesOfTheSelectionAnOctave) {
   Plugin().Open(ScoreBuilder()
                     .Staves({1, 2})
                     .Measures(2)
@@ -48,7 +48,7 @@ std::string OctaveHigher(const std::string& pitch) {
   return pitch.substr(0, digits) + std::to_string(std::stoi(pitch.substr(digits)) + 1);
 }
 
-TEST_F(@CLASS@Test, OnTheBundledScoreEveryNoteMovesUpAnOctave) {
+TEST_F(QxTemplateClassTest, OnTheBundledScoreEveryNoteMovesUpAnOctave) {
   if (!qx::testkit::PluginHost::ReadsMusicXml())
     GTEST_SKIP() << "this build of the test kit reads no MusicXML";
   Plugin().OpenMusicXml(SCORES_DIR "/example.musicxml");
