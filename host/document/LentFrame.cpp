@@ -1,6 +1,7 @@
 #include "host/document/LentFrame.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "host/document/Document.h"
@@ -30,20 +31,28 @@ template <typename Record>
 bool GuardedArray<Record>::GuardIntact() const {
   if (!block_) return true;
   const unsigned char* guard = block_.get() + offset_ + sizeof(Record) * static_cast<std::size_t>(count_);
-  return std::all_of(guard, guard + kGuardBytes, [](unsigned char b) { return b == kGuardByte; });
+  // Checked at every save and free of a frame: compared as a whole.
+  static const std::array<unsigned char, kGuardBytes> kIntact = [] {
+    std::array<unsigned char, kGuardBytes> bytes{};
+    bytes.fill(kGuardByte);
+    return bytes;
+  }();
+  return std::memcmp(guard, kIntact.data(), kGuardBytes) == 0;
 }
 
 template <typename Record>
 void GuardedArray<Record>::RestoreGuard() {
   if (!block_) return;
-  std::memset(block_.get() + offset_ + sizeof(Record) * static_cast<std::size_t>(count_), kGuardByte, kGuardBytes);
+  std::memset(block_.get() + offset_ + sizeof(Record) * static_cast<std::size_t>(count_), kGuardByte,
+              kGuardBytes);
 }
 
 template class GuardedArray<EXENTRY>;
 template class GuardedArray<EXTUPLET>;
 
-LentFrame::LentFrame(std::uint16_t loadParameter, const CellAddress& cell, const std::vector<EXENTRY>& entries,
-                     const std::vector<EXTUPLET>& tuplets, bool oddAddresses)
+LentFrame::LentFrame(std::uint16_t loadParameter, const CellAddress& cell,
+                     const std::vector<EXENTRY>& entries, const std::vector<EXTUPLET>& tuplets,
+                     bool oddAddresses)
     : cell_(cell), offset_(oddAddresses ? kOddOffset : 0), header_(std::make_unique<EXTGF2005a>()) {
   header_->loadParameter = loadParameter;
   header_->staffSlot = static_cast<std::int16_t>(cell.slot);
@@ -72,7 +81,8 @@ void LentFrame::Publish() {
 }
 
 void LentFrame::SetEntries(const std::vector<EXENTRY>& entries) {
-  entries_ = GuardedArray<EXENTRY>(entries.data(), static_cast<int>(entries.size()), offset_);  // the old block is freed here
+  entries_ = GuardedArray<EXENTRY>(entries.data(), static_cast<int>(entries.size()),
+                                   offset_);  // the old block is freed here
 }
 
 void LentFrame::SetTuplets(const std::vector<EXTUPLET>& tuplets) {

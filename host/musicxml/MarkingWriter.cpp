@@ -302,7 +302,7 @@ class ArticulationEditor {
 
   // Adds text after the last element inside the parent.
   void Append(const pugi::xml_node& parent, const std::string& text) {
-    const std::string& source = patcher_.Source();
+    const SourceText& source = patcher_.Source();
     pugi::xml_node last = parent.last_child();
     while (last && last.type() != pugi::node_element) last = last.previous_sibling();
     if (last) {
@@ -412,7 +412,7 @@ void WriteArticulations(const ImportedScore& score, Patcher& patcher, const std:
 
 // Gives an element with text only (<words>, <dynamics>) other content.
 void SetContent(Patcher& patcher, const pugi::xml_node& element, const std::string& content) {
-  const std::string& source = patcher.Source();
+  const SourceText& source = patcher.Source();
   const std::size_t close = StartTagEnd(source, element);
   if (source[close - 1] == '/') {
     if (content.empty()) return;

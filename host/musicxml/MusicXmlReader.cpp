@@ -1,6 +1,7 @@
 #include "host/musicxml/MusicXmlReader.h"
 
 #include "host/musicxml/MxlArchive.h"
+#include "host/musicxml/PitchElements.h"
 #include "host/musicxml/PreferenceRecords.h"
 #include "host/musicxml/ScoreNumbers.h"
 #include "host/musicxml/VoiceLayers.h"
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <unordered_map>
 
@@ -194,7 +196,8 @@ class PartReader {
     double time = 0;       // EDU from the start of the measure
     int previous = -1;     // the entry of the last note that was not a chord note
     for (const pugi::xml_node& child : measure.children()) {
-      const std::string element = child.name();
+      if (child.type() != pugi::node_element) continue;  // the layout's whitespace, comments
+      const std::string_view element = child.name();
       if (!begun_ && (element == "note" || element == "backup" || element == "forward")) {
         measure_.key = firstStaffKey_;
         measure_.time = time_;
@@ -669,7 +672,12 @@ class PartReader {
     entry.record.clef = static_cast<std::int16_t>(clefs_[static_cast<std::size_t>(staff - 1)]);
     entry.origin.first = note.element;
     ReadArticulations(entry, note);
-    if (!note.rest) AddNote(entry, note);
+    if (!note.rest) {
+      // Room for a four-note chord at once, not grown a note at a time.
+      entry.origin.notes.reserve(4);
+      entry.origin.pitches.reserve(4);
+      AddNote(entry, note);
+    }
     return entry;
   }
 
@@ -681,19 +689,21 @@ class PartReader {
     }
     WrittenPitch written;
     if (const pugi::xml_node pitch = note.pitch) {
-      if (!pitch.child("step") || !pitch.child("octave"))
+      const PitchElements parts(pitch);
+      if (!parts.step || !parts.octave)
         Fail(name_, "a pitch without a step or an octave (" + Where(StaffOf(note)) + ")");
-      written.step = pitch.child_value("step")[0];
-      const double alter = ChildDecimal(pitch, "alter", 0);
+      written.step = parts.step.child_value()[0];
+      const double alter = Decimal(parts.alter, 0);
       if (!(alter >= -kMaxAlteration && alter <= kMaxAlteration)) {
         Fail(name_, "an alteration beyond " + std::to_string(kMaxAlteration) + " semitones (" +
                         Where(StaffOf(note)) + ")");
       }
       written.alter = static_cast<int>(std::lround(alter));
-      written.octave = ChildWhole(pitch, "octave", 4);
+      written.octave = Whole(parts.octave, 4);
     } else if (const pugi::xml_node unpitched = note.unpitched) {
-      written.step = unpitched.child_value("display-step")[0];
-      written.octave = ChildWhole(unpitched, "display-octave", 4);
+      const PitchElements parts(unpitched);
+      written.step = parts.step.child_value()[0];
+      written.octave = Whole(parts.octave, 4);
       if (written.step == '\0') written.step = 'E';
     }
     if (written.octave < 0 || written.octave > 9) {
@@ -807,17 +817,22 @@ std::size_t NulReference(std::string_view text) {
   return npos;
 }
 
+// For CheckWellFormed: the text has no character references at all.
+constexpr std::size_t kNoReferences = std::string_view::npos - 1;
+
 // What the parser lets through but XML does not: one root element, with
 // nothing but comments, processing instructions and a document type
 // declaration around it (the XML declaration first), and no reference to a
 // character XML does not allow.
-void CheckWellFormed(const ImportedScore& score, const std::string& name) {
+// `nulReference`: where the text refers to U+0000, if it does; looked for
+// before the parser decoded the references in its buffer.
+void CheckWellFormed(const ImportedScore& score, const std::string& name, std::size_t nulReference) {
   // `before`: how far before the node's offset (its name, or its value)
   // the construct begins.
   const auto malformed = [&](const pugi::xml_node& node, std::ptrdiff_t before, const std::string& problem) {
     const std::ptrdiff_t at = node.offset_debug() - before;
-    Fail(name,
-         "malformed XML at " + LineAndColumn(score.text, static_cast<std::size_t>(at)) + ": " + problem);
+    Fail(name, "malformed XML at " + LineAndColumn(score.text.Whole(), static_cast<std::size_t>(at)) + ": " +
+                   problem);
   };
   pugi::xml_node root;
   for (const pugi::xml_node& node : score.xml.children()) {
@@ -850,9 +865,9 @@ void CheckWellFormed(const ImportedScore& score, const std::string& name) {
   if (!root) Fail(name, "malformed XML: no root element");
   // Only a character reference can put into the tree what the text, which
   // SourceEncoding checked, does not hold.
-  if (score.text.find("&#") == std::string::npos) return;
-  if (const std::size_t at = NulReference(score.text); at != std::string_view::npos) {
-    Fail(name, "malformed XML at " + LineAndColumn(score.text, at) +
+  if (nulReference == kNoReferences) return;
+  if (nulReference != std::string_view::npos) {
+    Fail(name, "malformed XML at " + LineAndColumn(score.text.Whole(), nulReference) +
                    ": a reference to a character XML does not allow");
   }
   for (pugi::xml_node node = root; node;) {
@@ -882,32 +897,37 @@ const std::string& ImportedScore::VoiceRead(int staffId, int measure, int layer)
   return found != voices.end() ? found->second : kNone;
 }
 
-void ReadMusicXmlFile(const std::string& path, ImportedScore& score) {
-  if (IsMxlPath(path)) {
-    ReadMusicXml(ReadMxl(path).text, path, score);
-    return;
-  }
-  std::string text;
-  try {
-    text = support::ReadInputFile(path);
-  } catch (const support::FileError& error) {
-    throw MusicXmlError(error.what());
-  }
-  ReadMusicXml(std::move(text), path, score);
-}
+namespace {
 
-void ReadMusicXml(std::string bytes, const std::string& name, ImportedScore& score) {
-  score.text = SourceEncoding::Decode(std::move(bytes), name, score.encoding);
+// Reads the score from the bytes `file` (if any) read.
+void ReadScore(std::string bytes, const std::string& name,
+               const std::shared_ptr<const support::InputFile>& file, ImportedScore& score) {
+  std::string text = SourceEncoding::Decode(std::move(bytes), name, score.encoding);
+  // The parser parses its buffer in place; the writer needs the text as it
+  // was. A UTF-8 file is read back for it, anything else is kept.
+  score.text = file != nullptr && file->CanReadAgain() && score.encoding.IsUtf8()
+                   ? SourceText(file, text.size())
+                   : SourceText(text);
+  score.xml.reset();
+  score.buffer = std::move(text);
+  // A string short enough for its own small storage would take its bytes
+  // along when moved, away from the tree that points into them.
+  score.buffer.reserve(sizeof(std::string));
+  std::size_t nulReference = kNoReferences;
+  if (score.buffer.find("&#") != std::string::npos) nulReference = NulReference(score.buffer);
   // As a fragment, so that text outside the root element is kept, to be
-  // refused.
-  const pugi::xml_parse_result parsed = score.xml.load_buffer(
-      score.text.data(), score.text.size(), pugi::parse_full | pugi::parse_ws_pcdata | pugi::parse_fragment,
-      pugi::encoding_utf8);
+  // refused. With the string's terminating null: the parser takes the last
+  // byte it is given for the end of the text, and a last character of
+  // text after the root element would be lost.
+  const pugi::xml_parse_result parsed = score.xml.load_buffer_inplace(
+      score.buffer.data(), score.buffer.size() + 1,
+      pugi::parse_full | pugi::parse_ws_pcdata | pugi::parse_fragment, pugi::encoding_utf8);
   if (!parsed) {
-    Fail(name, "malformed XML at " + LineAndColumn(score.text, static_cast<std::size_t>(parsed.offset)) +
-                   ": " + parsed.description());
+    Fail(name, "malformed XML at " +
+                   LineAndColumn(score.text.Whole(), static_cast<std::size_t>(parsed.offset)) + ": " +
+                   parsed.description());
   }
-  CheckWellFormed(score, name);
+  CheckWellFormed(score, name, nulReference);
   const pugi::xml_node root = score.xml.document_element();
   if (std::strcmp(root.name(), "score-timewise") == 0) {
     Fail(name, "timewise MusicXML is not supported; convert the score to partwise");
@@ -1036,6 +1056,28 @@ void ReadMusicXml(std::string bytes, const std::string& name, ImportedScore& sco
   StoreScorePreferences(root, records);
   for (const std::uint32_t tag : MarkingTags()) score.recordsAsRead.CopyTag(records, tag);
   for (const std::uint32_t tag : PreferenceTags()) score.recordsAsRead.CopyTag(records, tag);
+}
+
+}  // namespace
+
+void ReadMusicXmlFile(const std::string& path, ImportedScore& score) {
+  if (IsMxlPath(path)) {
+    ReadMusicXml(ReadMxl(path).text, path, score);
+    return;
+  }
+  std::shared_ptr<support::InputFile> file;
+  std::string bytes;
+  try {
+    file = std::make_shared<support::InputFile>(path);
+    bytes = file->ReadAll();
+  } catch (const support::FileError& error) {
+    throw MusicXmlError(error.what());
+  }
+  ReadScore(std::move(bytes), path, file, score);
+}
+
+void ReadMusicXml(std::string bytes, const std::string& name, ImportedScore& score) {
+  ReadScore(std::move(bytes), name, nullptr, score);
 }
 
 }  // namespace host::musicxml

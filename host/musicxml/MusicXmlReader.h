@@ -32,6 +32,7 @@
 #include "host/musicxml/ScoreMarkings.h"
 #include "host/musicxml/ScoreRecords.h"
 #include "host/musicxml/SourceEncoding.h"
+#include "host/musicxml/SourceText.h"
 
 namespace host::musicxml {
 
@@ -57,9 +58,18 @@ struct EntryOrigin {
 };
 
 struct ImportedScore {
-  std::string text;         // the score as UTF-8, as parsed: the file's bytes when it is UTF-8
+  ImportedScore() = default;
+  // The tree points into the buffer, which moves with it (the reader keeps
+  // it out of the string's own small storage) and is never copied.
+  ImportedScore(const ImportedScore&) = delete;
+  ImportedScore& operator=(const ImportedScore&) = delete;
+  ImportedScore(ImportedScore&&) = default;
+  ImportedScore& operator=(ImportedScore&&) = default;
+
+  SourceText text;          // the score as UTF-8, as parsed: the file's bytes when it is UTF-8
   SourceEncoding encoding;  // the file's own encoding, and its bytes when it is another
-  pugi::xml_document xml;   // parsed from the text, comments and whitespace kept
+  std::string buffer;       // the text, parsed in place: no longer the text
+  pugi::xml_document xml;   // parsed from the buffer, comments and whitespace kept
   Document document;
   std::vector<EntryOrigin> origins;           // entry number n came from origins[n - 1]
   std::vector<MeasureOrigin> measures;        // measure n from measures[n - 1]

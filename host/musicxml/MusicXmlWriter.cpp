@@ -1,6 +1,7 @@
 #include "host/musicxml/MusicXmlWriter.h"
 
 #include "host/musicxml/MarkingWriter.h"
+#include "host/musicxml/PitchElements.h"
 #include "host/musicxml/RecordWriter.h"
 #include "host/musicxml/SourcePatcher.h"
 #include "host/musicxml/VoiceWriter.h"
@@ -22,13 +23,15 @@ bool operator==(const WrittenPitch& a, const WrittenPitch& b) {
 WrittenPitch PitchOf(const pugi::xml_node& note) {
   WrittenPitch pitch;
   if (pugi::xml_node p = note.child("pitch")) {
-    pitch.step = p.child_value("step")[0];
-    pitch.alter = static_cast<int>(std::lround(p.child("alter").text().as_double(0)));
-    pitch.octave = p.child("octave").text().as_int(4);
+    const PitchElements parts(p);
+    pitch.step = parts.step.child_value()[0];
+    pitch.alter = static_cast<int>(std::lround(parts.alter.text().as_double(0)));
+    pitch.octave = parts.octave.text().as_int(4);
   } else if (pugi::xml_node u = note.child("unpitched")) {
-    pitch.step = u.child_value("display-step")[0];
+    const PitchElements parts(u);
+    pitch.step = parts.step.child_value()[0];
     if (pitch.step == '\0') pitch.step = 'E';
-    pitch.octave = u.child("display-octave").text().as_int(4);
+    pitch.octave = parts.octave.text().as_int(4);
   }
   return pitch;
 }
@@ -73,27 +76,26 @@ class NoteEditor {
                 const WrittenPitch& after) const {
     if (before == after) return;
     if (pugi::xml_node pitch = note.child("pitch")) {
-      if (after.step != before.step) patcher.SetText(pitch.child("step"), std::string(1, after.step));
+      const PitchElements parts(pitch);
+      if (after.step != before.step) patcher.SetText(parts.step, std::string(1, after.step));
       if (after.alter != before.alter) {
-        if (pugi::xml_node alter = pitch.child("alter")) {
-          patcher.SetText(alter, std::to_string(after.alter));
+        if (parts.alter) {
+          patcher.SetText(parts.alter, std::to_string(after.alter));
         } else {
-          patcher.Insert(SpanOf(patcher.Source(), pitch.child("step")).end,
+          patcher.Insert(SpanOf(patcher.Source(), parts.step).end,
                          "<alter>" + std::to_string(after.alter) + "</alter>");
         }
       }
-      if (after.octave != before.octave) patcher.SetText(pitch.child("octave"), std::to_string(after.octave));
+      if (after.octave != before.octave) patcher.SetText(parts.octave, std::to_string(after.octave));
       return;
     }
-    pugi::xml_node unpitched = note.child("unpitched");
-    if (after.alter != 0 || !unpitched.child("display-step") || !unpitched.child("display-octave")) {
+    const PitchElements parts(note.child("unpitched"));
+    if (after.alter != 0 || !parts.step || !parts.octave) {
       Fail(name_, "an unpitched note changed in a way MusicXML cannot show (" +
                       Where(measure_, staffId_, layer_) + ")");
     }
-    if (after.step != before.step)
-      patcher.SetText(unpitched.child("display-step"), std::string(1, after.step));
-    if (after.octave != before.octave)
-      patcher.SetText(unpitched.child("display-octave"), std::to_string(after.octave));
+    if (after.step != before.step) patcher.SetText(parts.step, std::string(1, after.step));
+    if (after.octave != before.octave) patcher.SetText(parts.octave, std::to_string(after.octave));
   }
 
   // A note becomes a rest of the same duration: its pitch goes, and so does
@@ -117,7 +119,7 @@ class NoteEditor {
   // A new note of a chord: a copy of `model` (the entry's first note, or its
   // rest) with the given pitch and <chord/>. What belongs to one note only
   // is not copied: its ID, accidental, ties, notations and lyrics.
-  std::string ChordNoteLike(const std::string& source, const pugi::xml_node& model,
+  std::string ChordNoteLike(const SourceText& source, const pugi::xml_node& model,
                             const WrittenPitch& pitch) const {
     Patcher copy(source);
     const std::string chord = model.child("chord") ? "" : "<chord/>";
@@ -168,6 +170,8 @@ class EntryWriter {
       throw std::logic_error("an entry with " + std::to_string(count) + " notes");  // the host refuses these
     }
     claimed_.assign(origin.notes.size(), false);
+    kept_.reserve(static_cast<std::size_t>(count));
+    pitches_.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
       const EXNOTE& note = entry.notes[i];
       const WrittenPitch pitch = ToWrittenPitch({note.displacement, note.raiseLower}, key);
@@ -213,6 +217,7 @@ class EntryWriter {
       patcher_.Remove(note);
       if (note == first && !first.child("chord")) PromoteFirstKept(first);
     }
+    if (nextAdded == added_.size()) return;
     const std::string lead = LeadingSpace(patcher_.Source(), first);
     std::size_t end = SpanOf(patcher_.Source(), first).end;
     for (const pugi::xml_node& note : origin_.notes) end = std::max(end, SpanOf(patcher_.Source(), note).end);

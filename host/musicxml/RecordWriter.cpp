@@ -21,7 +21,7 @@ pugi::xml_node BarlineAt(const pugi::xml_node& measure, bool left) {
 }
 
 void WriteBarline(Patcher& patcher, const pugi::xml_node& measure, bool left, int code) {
-  const std::string& source = patcher.Source();
+  const SourceText& source = patcher.Source();
   const std::string style = std::string("<bar-style>") + BarStyle(code) + "</bar-style>";
   if (const pugi::xml_node barline = BarlineAt(measure, left)) {
     if (const pugi::xml_node barStyle = barline.child("bar-style")) {
@@ -91,7 +91,7 @@ void PatchKey(Patcher& patcher, const pugi::xml_node& key, int fifths, bool mino
 // attributes, where a key belongs (after footnote, level and divisions),
 // or in attributes of its own.
 void InsertKey(Patcher& patcher, const PartMeasure& part, const Key& key) {
-  const std::string& source = patcher.Source();
+  const SourceText& source = patcher.Source();
   const pugi::xml_node attributes = part.leadingAttributes;
   if (!attributes) {
     const std::size_t afterStartTag = StartTagEnd(source, part.element) + 1;

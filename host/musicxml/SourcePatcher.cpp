@@ -16,7 +16,7 @@ bool IsSpace(const char* text) {
 
 }  // namespace
 
-std::size_t StartTagEnd(const std::string& source, const pugi::xml_node& element) {
+std::size_t StartTagEnd(const SourceText& source, const pugi::xml_node& element) {
   char quote = '\0';
   for (auto at = static_cast<std::size_t>(element.offset_debug()); at < source.size(); ++at) {
     const char c = source[at];
@@ -34,7 +34,7 @@ std::size_t StartTagEnd(const std::string& source, const pugi::xml_node& element
 namespace {
 
 // Just past a node that has no children.
-std::size_t EndOfLeaf(const std::string& source, const pugi::xml_node& node) {
+std::size_t EndOfLeaf(const SourceText& source, const pugi::xml_node& node) {
   const auto at = static_cast<std::size_t>(node.offset_debug());
   switch (node.type()) {
     case pugi::node_element: {
@@ -58,7 +58,7 @@ std::size_t EndOfLeaf(const std::string& source, const pugi::xml_node& node) {
 
 }  // namespace
 
-Span SpanOf(const std::string& source, const pugi::xml_node& element) {
+Span SpanOf(const SourceText& source, const pugi::xml_node& element) {
   const auto begin = static_cast<std::size_t>(element.offset_debug()) - 1;
   // From the end of the last descendant up through the end tags of its
   // ancestors: each end tag follows its last child, so one of the same name
@@ -134,11 +134,11 @@ std::string Patcher::Render(Span span) const {
   out.reserve(span.end - span.begin + 64 * sorted.size());
   std::size_t at = span.begin;
   for (const Patch& patch : sorted) {
-    out.append(source_, at, patch.offset - at);
+    source_.AppendTo(out, at, patch.offset - at);
     out += patch.text;
     at = patch.offset + patch.length;
   }
-  out.append(source_, at, span.end - at);
+  source_.AppendTo(out, at, span.end - at);
   return out;
 }
 
@@ -149,33 +149,40 @@ PatchedText Patcher::Prepare() const {
   const std::vector<Patch> sorted = InOrder({0, source_.size()});
   patched.pieces_.reserve(sorted.size() + 1);
   std::size_t at = 0;  // in the file's bytes: a byte order mark goes with what follows it
+  std::size_t size = 0;
   if (encoding_ == nullptr || encoding_->IsUtf8()) {
-    patched.bytes_ = &source_;
+    patched.text_ = &source_;
+    size = source_.size();
     for (const Patch& patch : sorted) {
       patched.pieces_.push_back({at, patch.offset, patch.text});
       at = patch.offset + patch.length;
     }
   } else {
     patched.bytes_ = &encoding_->Bytes();
+    size = patched.bytes_->size();
     for (const Patch& patch : sorted) {
       const std::size_t begin = encoding_->ByteOffset(patch.offset);
       patched.pieces_.push_back({at, begin, encoding_->Encode(patch.text)});
       at = encoding_->ByteOffset(patch.offset + patch.length);
     }
   }
-  patched.pieces_.push_back({at, patched.bytes_->size(), std::string()});
+  patched.pieces_.push_back({at, size, std::string()});
   for (const PatchedText::Piece& piece : patched.pieces_)
     patched.size_ += piece.end - piece.begin + piece.text.size();
   return patched;
 }
 
 void PatchedText::WriteTo(const std::function<void(std::string_view)>& write) const {
-  if (bytes_ == nullptr) return;
-  const std::string_view bytes(*bytes_);
   for (const Piece& piece : pieces_) {
-    if (piece.end > piece.begin) write(bytes.substr(piece.begin, piece.end - piece.begin));
+    if (text_ != nullptr) {
+      text_->WriteTo(piece.begin, piece.end, write);
+    } else if (bytes_ != nullptr && piece.end > piece.begin) {
+      write(std::string_view(*bytes_).substr(piece.begin, piece.end - piece.begin));
+    }
     if (!piece.text.empty()) write(piece.text);
   }
+  // Last, so that a change while it was written is seen too.
+  if (text_ != nullptr) text_->CheckUnchanged();
 }
 
 std::string PatchedText::Text() const {
@@ -194,7 +201,7 @@ std::vector<Span> Patcher::Replaced() const {
   return spans;
 }
 
-std::string LeadingSpace(const std::string& source, const pugi::xml_node& element) {
+std::string LeadingSpace(const SourceText& source, const pugi::xml_node& element) {
   const pugi::xml_node before = element.previous_sibling();
   if (before.type() != pugi::node_pcdata) return "";
   const auto begin = static_cast<std::size_t>(before.offset_debug());

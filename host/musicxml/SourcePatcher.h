@@ -8,6 +8,7 @@
 #include <pugixml.hpp>
 
 #include "host/musicxml/SourceEncoding.h"
+#include "host/musicxml/SourceText.h"
 
 #include <cstddef>
 #include <functional>
@@ -24,20 +25,21 @@ struct Span {
   std::size_t end;
 };
 
-Span SpanOf(const std::string& source, const pugi::xml_node& element);
+Span SpanOf(const SourceText& source, const pugi::xml_node& element);
 // Where the ">" that ends an element's start tag is (a ">" inside an
 // attribute value does not end it).
-std::size_t StartTagEnd(const std::string& source, const pugi::xml_node& element);
+std::size_t StartTagEnd(const SourceText& source, const pugi::xml_node& element);
 
 // A file with its edits applied, held as the file's own bytes and the
 // edits' encoded texts, so that it can be written out in pieces without the
-// whole of it ever being one string. Refers to the bytes it was made from,
-// which must outlive it.
+// whole of it ever being one string. Refers to the text (or, for a
+// transcoded file, the bytes) it was made from, which must outlive it.
 class PatchedText {
  public:
   PatchedText() = default;
 
-  // The bytes in order, a piece at a time.
+  // The bytes in order, a piece at a time. Throws MusicXmlError when the
+  // file the text is read back from changed (see SourceText).
   void WriteTo(const std::function<void(std::string_view)>& write) const;
   // The whole of it as one string.
   std::string Text() const;
@@ -50,8 +52,9 @@ class PatchedText {
     std::string text;        // what replaces the range up to the next piece's begin
   };
 
-  const std::string* bytes_ = nullptr;
-  std::vector<Piece> pieces_;  // the last one's text is empty, its range running to the end
+  const SourceText* text_ = nullptr;    // a UTF-8 file's bytes, or
+  const std::string* bytes_ = nullptr;  // a transcoded file's
+  std::vector<Piece> pieces_;           // the last one's text is empty, its range running to the end
   std::size_t size_ = 0;
 };
 
@@ -59,10 +62,10 @@ class Patcher {
  public:
   // Edits of `source`, the UTF-8 text a file was parsed from, written back
   // in `encoding`, the file's own (UTF-8 when none is given).
-  explicit Patcher(const std::string& source, const SourceEncoding* encoding = nullptr)
+  explicit Patcher(const SourceText& source, const SourceEncoding* encoding = nullptr)
       : source_(source), encoding_(encoding) {}
 
-  const std::string& Source() const { return source_; }
+  const SourceText& Source() const { return source_; }
   std::size_t Count() const { return patches_.size(); }
 
   void Replace(Span span, std::string text);
@@ -99,7 +102,7 @@ class Patcher {
   // std::logic_error for overlapping edits.
   std::vector<Patch> InOrder(Span span) const;
 
-  const std::string& source_;
+  const SourceText& source_;
   const SourceEncoding* encoding_;
   std::vector<Patch> patches_;
 };
@@ -107,6 +110,6 @@ class Patcher {
 // The whitespace before an element from its last line end on, to lay a new
 // element out like it; taken from the file's bytes, so "\r\n" stays. Empty
 // when the element does not begin a line.
-std::string LeadingSpace(const std::string& source, const pugi::xml_node& element);
+std::string LeadingSpace(const SourceText& source, const pugi::xml_node& element);
 
 }  // namespace host::musicxml

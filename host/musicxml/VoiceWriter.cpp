@@ -58,7 +58,7 @@ const char* AccidentalName(int alter) {
 }
 
 // An element as the file has it.
-std::string SourceOf(const std::string& source, const pugi::xml_node& element) {
+std::string SourceOf(const SourceText& source, const pugi::xml_node& element) {
   const Span span = SpanOf(source, element);
   return source.substr(span.begin, span.end - span.begin);
 }
@@ -67,7 +67,7 @@ bool IsNoteEntry(const EXENTRY& entry) { return (entry.flags & quavix::entryflag
 
 // Where a part's measure takes new elements: after its last element that
 // is not a barline, so a closing barline stays last.
-std::size_t InsertionPoint(const std::string& source, const pugi::xml_node& measure) {
+std::size_t InsertionPoint(const SourceText& source, const pugi::xml_node& measure) {
   std::size_t at = StartTagEnd(source, measure) + 1;
   for (const pugi::xml_node& child : measure.children()) {
     if (child.type() == pugi::node_element && std::string(child.name()) != "barline")
@@ -77,7 +77,7 @@ std::size_t InsertionPoint(const std::string& source, const pugi::xml_node& meas
 }
 
 // How the measure lays out its children: the leading space of the first.
-std::string LeadOf(const std::string& source, const pugi::xml_node& measure) {
+std::string LeadOf(const SourceText& source, const pugi::xml_node& measure) {
   for (const pugi::xml_node& child : measure.children()) {
     if (child.type() == pugi::node_element) return LeadingSpace(source, child);
   }
@@ -330,7 +330,7 @@ void VoiceWriter::WriteBlock(Patcher& patcher, std::size_t at, const Cell& cell,
 }
 
 void VoiceWriter::Write(Patcher& patcher, std::vector<EntryChange>& changes) {
-  const std::string& source = patcher.Source();
+  const SourceText& source = patcher.Source();
   for (const EntryOrigin* origin : removed_) {
     const pugi::xml_node first = origin->first;
     const pugi::xml_node duration = first.child("duration");

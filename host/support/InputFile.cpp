@@ -52,6 +52,17 @@ int ReadSome(int fd, char* buffer, std::size_t size) {
   return _read(fd, buffer, static_cast<unsigned>(size < (1u << 30) ? size : (1u << 30)));
 }
 void Close(int fd) { _close(fd); }
+// Reads at an offset; the descriptor's position is nobody else's.
+long long ReadSomeAt(int fd, char* buffer, std::size_t size, std::size_t offset) {
+  if (_lseeki64(fd, static_cast<long long>(offset), SEEK_SET) < 0) return -1;
+  return _read(fd, buffer, static_cast<unsigned>(size < (1u << 30) ? size : (1u << 30)));
+}
+void StampOf(int fd, std::int64_t& size, std::int64_t& modified) {
+  struct _stat64 status;
+  if (_fstat64(fd, &status) != 0) return;
+  size = status.st_size;
+  modified = status.st_mtime;
+}
 int StandardInput() {
   _setmode(0, _O_BINARY);
   return 0;
@@ -93,6 +104,18 @@ int ReadSome(int fd, char* buffer, std::size_t size) {
   }
 }
 void Close(int fd) { ::close(fd); }
+long long ReadSomeAt(int fd, char* buffer, std::size_t size, std::size_t offset) {
+  for (;;) {
+    const ssize_t read = ::pread(fd, buffer, size, static_cast<off_t>(offset));
+    if (read >= 0 || errno != EINTR) return read;
+  }
+}
+void StampOf(int fd, std::int64_t& size, std::int64_t& modified) {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) return;
+  size = status.st_size;
+  modified = std::int64_t{status.st_mtim.tv_sec} * 1000000000 + status.st_mtim.tv_nsec;
+}
 int StandardInput() { return 0; }
 #endif
 
@@ -116,19 +139,46 @@ std::string ReadToEnd(int fd, const std::string& name, std::size_t expected) {
 
 }  // namespace
 
-std::string ReadInputFile(const std::string& path) {
-  if (path == "-") return ReadToEnd(StandardInput(), kStandardInputName, 0);
-  if (path.empty()) throw FileError("\"\"", "an empty name names no file");
-  std::size_t size = 0;
-  const int fd = OpenForReading(path, size);
-  try {
-    std::string bytes = ReadToEnd(fd, path, size);
-    Close(fd);
-    return bytes;
-  } catch (...) {
-    Close(fd);
-    throw;
+std::string ReadInputFile(const std::string& path) { return InputFile(path).ReadAll(); }
+
+InputFile::InputFile(const std::string& path) : path_(path) {
+  if (path == "-") {
+    fd_ = StandardInput();
+    return;
   }
+  if (path.empty()) throw FileError("\"\"", "an empty name names no file");
+  fd_ = OpenForReading(path, sizeWhenOpened_);
+  regular_ = true;
+}
+
+InputFile::~InputFile() {
+  if (regular_) Close(fd_);
+}
+
+std::string InputFile::ReadAll() {
+  std::string bytes = ReadToEnd(fd_, regular_ ? path_ : kStandardInputName, sizeWhenOpened_);
+  if (regular_) read_ = Now();
+  return bytes;
+}
+
+void InputFile::ReadAt(std::size_t offset, char* into, std::size_t size) const {
+  if (!regular_) throw FileError(kStandardInputName, "cannot be read again");
+  while (size > 0) {
+    const long long read = ReadSomeAt(fd_, into, size, offset);
+    if (read < 0) throw FileError(path_, std::string("cannot read the file: ") + std::strerror(errno));
+    if (read == 0) throw FileError(path_, "the file was cut short while it was in use");
+    into += read;
+    offset += static_cast<std::size_t>(read);
+    size -= static_cast<std::size_t>(read);
+  }
+}
+
+bool InputFile::Unchanged() const { return regular_ && Now() == read_; }
+
+InputFile::Stamp InputFile::Now() const {
+  Stamp stamp;
+  StampOf(fd_, stamp.size, stamp.modified);
+  return stamp;
 }
 
 }  // namespace host::support

@@ -81,16 +81,23 @@ std::size_t XmlTextLength(std::string_view text) {
   std::size_t i = 0;
   while (i < size) {
     // Markup is ASCII: whole files go through here. Eight bytes at a time
-    // while none is a control character or outside ASCII; a word that
-    // holds one (a line end, most often) is taken a byte at a time.
+    // while all are ASCII and the only control characters are tabs and line
+    // ends; a word that holds another byte is taken a byte at a time.
     constexpr std::uint64_t kOnes = 0x0101010101010101u;
     constexpr std::uint64_t kHighs = 0x8080808080808080u;
+    constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7Fu;
+    // The high bit of every byte that is zero, and of no other.
+    const auto zeros = [](std::uint64_t word) { return ~(((word & kLows) + kLows) | word | kLows); };
     while (i + 8 <= size) {
       std::uint64_t word = 0;
       std::memcpy(&word, text.data() + i, 8);
-      // A byte below 0x20 sets its high bit in the first term (only the
-      // question whether any does is asked, so borrows do not matter).
-      if (((word - 0x20 * kOnes) & ~word & kHighs) != 0 || (word & kHighs) != 0) break;
+      if ((word & kHighs) != 0) break;
+      // The high bit of every byte below 0x20: setting each byte's high bit
+      // first keeps the subtraction from borrowing across bytes.
+      const std::uint64_t controls = ~((word | kHighs) - 0x20 * kOnes) & kHighs;
+      if (controls != 0 && (controls & ~(zeros(word ^ ('\n' * kOnes)) | zeros(word ^ ('\t' * kOnes)) |
+                                         zeros(word ^ ('\r' * kOnes)))) != 0)
+        break;
       i += 8;
     }
     if (i >= size) break;

@@ -98,10 +98,10 @@ TEST_F(ConfirmRaiseTest, OnARealScoreACancelledEditWritesTheFileBackUnchanged) {
     score.document = std::move(document());
     const host::musicxml::WrittenScore written = host::musicxml::WriteChanges(score, path);
     if (yes) {
-      EXPECT_NE(written.Text(), score.text);
+      EXPECT_NE(written.Text(), score.text.Whole());
       EXPECT_FALSE(written.changes.empty());
     } else {
-      EXPECT_EQ(written.Text(), score.text);
+      EXPECT_EQ(written.Text(), score.text.Whole());
       EXPECT_TRUE(written.changes.empty());
     }
     session().Reset();

@@ -53,6 +53,21 @@ TEST(Utf8Test, WellFormedSequencesAndXmlCharacters) {
   EXPECT_EQ(host::support::Utf8SequenceLength("a", 1), 0u);
 }
 
+// Words of ASCII that hold tabs and line ends pass whole; any other control
+// character stops the text at its own byte, whatever else shares its word.
+TEST(Utf8Test, ControlCharactersAreFoundAtEveryPlaceInAWord) {
+  for (int control = 0; control < 0x20; ++control) {
+    const bool allowed = control == '\t' || control == '\n' || control == '\r';
+    for (std::size_t at = 0; at < 16; ++at) {
+      // Line ends and tabs in the same words as the control character.
+      std::string text = "\t<a>\r\n  </a>\n\t<b>x</b>\r\n";
+      text[at] = static_cast<char>(control);
+      SCOPED_TRACE("byte " + std::to_string(control) + " at " + std::to_string(at));
+      EXPECT_EQ(host::support::XmlTextLength(text), allowed ? text.size() : at);
+    }
+  }
+}
+
 // Each code point at the edges of the sequence lengths is encoded in as
 // many bytes as the check measures, and decodes back to itself.
 TEST(Utf8Test, CodePointsEncodeAndDecodeAtTheEdgesOfEachLength) {

@@ -39,7 +39,7 @@ TEST(MusicXmlWriterTest, WithoutChangesEveryCorpusScoreIsWrittenByteForByte) {
     ImportedScore score;
     host::musicxml::ReadMusicXmlFile(path.string(), score);
     const host::musicxml::WrittenScore written = WriteChanges(score, "out");
-    EXPECT_EQ(written.Text(), score.text);
+    EXPECT_EQ(written.Text(), score.text.Whole());
     EXPECT_TRUE(written.changes.empty());
   }
 }

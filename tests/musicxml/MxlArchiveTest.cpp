@@ -72,7 +72,7 @@ TEST_F(MxlArchiveTest, ScoresAreReadFromArchivesAndWrittenBackWithTheOtherMember
 
   host::musicxml::ImportedScore score;
   host::musicxml::ReadMusicXmlFile(Path("in.mxl"), score);
-  EXPECT_EQ(score.text, kScore);
+  EXPECT_EQ(score.text.Whole(), kScore);
   EXPECT_EQ(Member(Path("in.mxl"), "mimetype"), "application/vnd.recordare.musicxml");
   const_cast<EXENTRY&>(score.document.Entries(1, 1, 0)[0]).notes[0].displacement -= 7;
   const host::musicxml::WrittenScore written = host::musicxml::WriteChanges(score, Path("in.mxl"));
@@ -249,7 +249,7 @@ TEST_F(MxlArchiveTest, BombsAndTwiceNamedMembersAreRefusedWithinBounds) {
   // The honest archive reads; with a lower limit it is refused in its turn.
   host::musicxml::ImportedScore score;
   host::musicxml::ReadMusicXmlFile(Path("honest.mxl"), score);
-  EXPECT_EQ(score.text, padded);
+  EXPECT_EQ(score.text.Whole(), padded);
   host::musicxml::MxlLimits limits;
   limits.scoreBytes = padded.size() - 1;
   EXPECT_THROW(host::musicxml::ReadMxl(Path("honest.mxl"), limits), MusicXmlError);

@@ -152,7 +152,7 @@ TEST(SourceEncodingTest, EveryCorpusScoreInOtherEncodingsIsWrittenAsItsUtf8Resul
       SCOPED_TRACE(encoding + " " + path.filename().string());
       ImportedScore utf8;
       host::musicxml::ReadMusicXmlFile(path.string(), utf8);
-      const std::optional<std::string> bytes = Transcoded(utf8.text, encoding);
+      const std::optional<std::string> bytes = Transcoded(utf8.text.Whole(), encoding);
       if (!bytes) continue;  // a character ISO-8859-1 lacks
       ImportedScore converted;
       ReadMusicXml(*bytes, path.string(), converted);
@@ -228,7 +228,8 @@ TEST(SourceEncodingTest, ACharacterTheEncodingLacksIsAReferenceOnlyWhereXmlAllow
     SCOPED_TRACE(c.edit);
     host::musicxml::SourceEncoding encoding;
     const std::string text = host::musicxml::SourceEncoding::Decode(file, "in.xml", encoding);
-    host::musicxml::Patcher patcher(text, &encoding);
+    const host::musicxml::SourceText source(text);
+    host::musicxml::Patcher patcher(source, &encoding);
     const std::size_t at = text.find("</a>");
     patcher.Insert(at, c.edit);
     if (*c.written == '\0') {
