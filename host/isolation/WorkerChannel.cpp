@@ -16,8 +16,10 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 #if defined(__GLIBC__)
@@ -144,6 +146,16 @@ ServedJobs* ServedJobs::Open() {
 #endif
 }
 
+#if defined(_WIN32)
+ServedJobs::ServedJobs(int descriptor) : descriptor_(descriptor) {}
+#else
+ServedJobs::ServedJobs(int descriptor)
+    : descriptor_(descriptor), startFolder_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+  startMask_ = ::umask(0);
+  ::umask(static_cast<mode_t>(startMask_));
+}
+#endif
+
 bool ServedJobs::Next() {
 #if defined(_WIN32)
   return false;
@@ -165,6 +177,10 @@ bool ServedJobs::Next() {
     if (equals != std::string::npos) ::setenv(entry.substr(0, equals).c_str(), entry.c_str() + equals + 1, 1);
     at = end + 1;
   }
+  // Relative names and the permissions of what it writes are as they were
+  // for the first job, whatever the plug-in changed.
+  if (startFolder_ >= 0 && ::fchdir(startFolder_) != 0) return false;
+  ::umask(static_cast<mode_t>(startMask_));
 #if defined(__linux__)
   // The job's peak memory is its own: the kernel's mark of this process's
   // largest resident size starts again from here.
@@ -191,7 +207,12 @@ void ServedJobs::Done(int status) {
     std::fclose(statm);
   }
   if (firstSize_ == 0) firstSize_ = size;
-  const bool last = size > firstSize_ + kGrowthLimit;
+  int threads = 0;
+  if (DIR* tasks = ::opendir("/proc/self/task")) {
+    while (const dirent* entry = ::readdir(tasks)) threads += entry->d_name[0] != '.' ? 1 : 0;
+    ::closedir(tasks);
+  }
+  const bool last = size > firstSize_ + kGrowthLimit || threads > 1;
   const std::string line = "done " + std::to_string(status) + (last ? " last" : "") + "\n";
   if (!WriteAll(descriptor_, line.data(), line.size())) std::_Exit(kChannelLostStatus);
   CloseRetiredChannel();

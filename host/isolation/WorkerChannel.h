@@ -66,20 +66,24 @@ class ServedJobs {
   // null when it serves none.
   static ServedJobs* Open();
 
-  // Waits for the next job and puts its environment in place. False when
-  // there are no more: the supervisor is done with this worker.
+  // Waits for the next job and puts its environment in place, in the
+  // folder and with the file mode mask this worker started with. False
+  // when there are no more: the supervisor is done with this worker.
   bool Next();
   // Tells the supervisor that the job ended with status (its results all
-  // written). A worker that has grown by more than kGrowthLimit since its
-  // first job asks to take no more, so that each job has about the memory
-  // a fresh worker would give it.
+  // written). A worker asks to take no more when it has grown by more than
+  // kGrowthLimit since its first job, so that each job has about the
+  // memory a fresh worker would give it, or when it runs a thread besides
+  // its own, which the next job would share.
   void Done(int status);
 
   static constexpr std::size_t kGrowthLimit = std::size_t{64} << 20;
 
  private:
-  explicit ServedJobs(int descriptor) : descriptor_(descriptor) {}
+  explicit ServedJobs(int descriptor);
   int descriptor_;
+  int startFolder_ = -1;  // a descriptor of the folder it started in
+  unsigned startMask_ = 0;
   std::size_t firstSize_ = 0;  // the address space in use after the first job
 };
 

@@ -6,7 +6,8 @@
 # first and last must be written as single invokes write them, with what
 # the plug-in printed for each under its own name; nothing may be left
 # running. A plug-in that keeps memory in its globals score after score
-# must not run later scores out of their memory limit.
+# must not run later scores out of their memory limit, nor one that changes
+# its folder and file mode mask make later scores read or write elsewhere.
 #
 # Usage: check-batch-isolation.sh EMULATOR HOST SCORE-FAULT-PLUGIN (EMULATOR
 # may be empty)
@@ -110,6 +111,25 @@ if [ -z "$emulator" ] && [ $sanitized -eq 0 ]; then
   check '[ $rc -eq 0 ] && [ "$(ls "$work/keep-out" | wc -l)" -eq 5 ]' \
     "a plug-in that keeps memory: exit $rc, $(ls "$work/keep-out" | wc -l) written ($(head -3 "$work/keep.err"))"
   no_process_left keep "a plug-in that keeps memory"
+fi
+
+# A score on which the plug-in moves to the folder above and sets the file
+# mode mask to 0777: the score after it is read from, and written to, the
+# folders the batch was given, with the permissions the first one got.
+if [ -z "$emulator" ]; then
+  mkdir -p "$work/moved/run/in"
+  score "$work/moved/run/in/a.musicxml" 1
+  score "$work/moved/run/in/b.musicxml" 10
+  score "$work/moved/run/in/c.musicxml" 9
+  # The inputs named from the folder the batch starts in; the outputs'
+  # folder in full, so that the plug-in's own score is written.
+  (cd "$work/moved/run" && hosted moved "$host" invoke --plugin "$plugin" --jobs 1 in --output-dir "$PWD/out" \
+    >"$work/moved.out" 2>"$work/moved.err")
+  rc=$?
+  check '[ $rc -eq 0 ] && [ -f "$work/moved/run/out/c.musicxml" ] && grep -q "region of 9 measures" "$work/moved.err" &&
+         [ "$(stat -c %a "$work/moved/run/out/c.musicxml")" = "$(stat -c %a "$work/moved/run/out/a.musicxml")" ]' \
+    "the score after a moved folder and mask: exit $rc, $(ls -l "$work/moved/run/out" 2>&1) $(head -3 "$work/moved.err")"
+  no_process_left moved "a plug-in that moves its folder"
 fi
 
 [ $fail -eq 0 ] && echo "batch isolation: ok"
