@@ -18,8 +18,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail=0
 check() { if ! eval "$1"; then echo "FAIL: $2"; fail=1; fi; }
-limit=2
-[ -n "$emulator" ] && limit=8
+limit=2 sep=/
+# Under Wine: more time, and a folder's scores named with a backslash.
+[ -n "$emulator" ] && limit=8 sep='\'
+# A file without the carriage returns Windows ends its lines with.
+unix() { tr -d '\r' <"$1" >"$1.unix" && mv "$1.unix" "$1"; }
 sanitized=0
 ldd "$host" 2>/dev/null | grep -q libasan && sanitized=1
 
@@ -56,7 +59,14 @@ score() {  # FILE N
 }
 # Each line as a batch prints it for SCORE (invoke's messages name it).
 named() {  # SCORE TEXT
-  sed -E "s|^quavix-host: |quavix-host: $1: |; t; s|^|$1: |" <<<"$2"
+  local line
+  while IFS= read -r line; do
+    if [[ $line == "quavix-host: "* ]]; then
+      printf '%s\n' "quavix-host: $1: ${line#quavix-host: }"
+    else
+      printf '%s\n' "$1: $line"
+    fi
+  done <<<"$2"
 }
 
 # What the plug-in does on the middle score (its measures), by name. Wine
@@ -75,11 +85,14 @@ for entry in "${cases[@]}"; do
     hosted "$name-single" "$host" invoke "${options[@]}" "$dir/in/$s.musicxml" -o "$dir/single/$s.musicxml" \
       >"$dir/single-$s.out" 2>"$dir/single-$s.err"
     echo $? >"$dir/single-$s.rc"
+    unix "$dir/single-$s.err"
   done
   no_process_left "$name-single" "$name: single invokes"
   hosted "$name" "$host" invoke "${options[@]}" --jobs 1 "$dir/in" --output-dir "$dir/out" \
     >"$dir/batch.out" 2>"$dir/batch.err"
   rc=$?
+  unix "$dir/batch.out"
+  unix "$dir/batch.err"
   no_process_left "$name" "$name: the batch"
 
   check '[ "$(cat "$dir/single-b.rc")" -eq 3 ] && [ $rc -eq 3 ]' \
@@ -88,12 +101,15 @@ for entry in "${cases[@]}"; do
   for s in a c; do
     check 'cmp -s "$dir/single/$s.musicxml" "$dir/out/$s.musicxml"' "$name: $s.musicxml differs from a single invoke's"
   done
-  expected=$(named "$dir/in/b.musicxml" "$(cat "$dir/single-b.err")")
-  check '[ "$(grep -F "$dir/in/b.musicxml:" "$dir/batch.err")" = "$expected" ]' \
-    "$name: the middle score's message: $(grep -F "$dir/in/b.musicxml:" "$dir/batch.err"), a single invoke's: $expected"
+  # The scores as the batch names them; a single invoke names its score
+  # as given.
+  a=$dir/in${sep}a.musicxml b=$dir/in${sep}b.musicxml c=$dir/in${sep}c.musicxml
+  single=$(cat "$dir/single-b.err")
+  expected=$(named "$b" "${single//"$dir/in/b.musicxml"/"$b"}")
+  check '[ "$(grep -F "$b:" "$dir/batch.err")" = "$expected" ]' \
+    "$name: the middle score's message: $(grep -F "$b:" "$dir/batch.err"), a single invoke's: $expected"
   # What the plug-in printed, with the score it printed it for.
-  check 'grep -qx "$dir/in/a.musicxml: region of 1 measures" "$dir/batch.err" &&
-         grep -qx "$dir/in/c.musicxml: region of 9 measures" "$dir/batch.err"' \
+  check 'grep -qxF "$a: region of 1 measures" "$dir/batch.err" && grep -qxF "$c: region of 9 measures" "$dir/batch.err"' \
     "$name: the plug-in's lines are not with their scores: $(grep -v "b.musicxml" "$dir/batch.err")"
   check '[ "$(tail -1 "$dir/batch.out" | sed -E "s/ in [0-9.]+ s$//")" = "3 files: 2 succeeded, 1 failed" ]' \
     "$name: summary $(tail -1 "$dir/batch.out")"
