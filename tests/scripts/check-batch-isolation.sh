@@ -104,10 +104,14 @@ for entry in "${cases[@]}"; do
   # The scores as the batch names them; a single invoke names its score
   # as given.
   a=$dir/in${sep}a.musicxml b=$dir/in${sep}b.musicxml c=$dir/in${sep}c.musicxml
-  single=$(cat "$dir/single-b.err")
+  # The host's lines (its messages, and a contract's violations below
+  # them), not what the plug-in printed, as a sanitizer's report.
+  single=$(grep -E '^(quavix-host: |  )' "$dir/single-b.err")
   expected=$(named "$b" "${single//"$dir/in/b.musicxml"/"$b"}")
-  check '[ "$(grep -F "$b:" "$dir/batch.err")" = "$expected" ]' \
-    "$name: the middle score's message: $(grep -F "$b:" "$dir/batch.err"), a single invoke's: $expected"
+  actual=$(B=$b awk 'index($0, "quavix-host: " ENVIRON["B"] ": ") == 1 || index($0, ENVIRON["B"] ":   ") == 1' \
+    "$dir/batch.err")
+  check '[ -n "$expected" ] && [ "$actual" = "$expected" ]' \
+    "$name: the middle score's message: $actual, a single invoke's: $expected"
   # What the plug-in printed, with the score it printed it for.
   check 'grep -qxF "$a: region of 1 measures" "$dir/batch.err" && grep -qxF "$c: region of 9 measures" "$dir/batch.err"' \
     "$name: the plug-in's lines are not with their scores: $(grep -v "b.musicxml" "$dir/batch.err")"
