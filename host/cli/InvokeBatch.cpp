@@ -73,6 +73,8 @@ struct Batch {
   const Options& options;
   const InvokeOptions& invoke;
   std::vector<std::string> scores;
+  // The worker that serves this supervising process's scores in turn.
+  mutable isolation::ServingWorker serving{};
 
   std::string OutputOf(const std::string& score) const {
     if (invoke.dryRun) return {};
@@ -91,7 +93,7 @@ struct Batch {
     if (invoke.inPlace && !invoke.backupSuffix.empty() && !invoke.dryRun)
       job.backup = score + invoke.backupSuffix;
     try {
-      result.status = SuperviseScore(invoke.isolation, options.argc, options.argv, job, streams);
+      result.status = SuperviseScore(invoke.isolation, options.argc, options.argv, job, streams, &serving);
     } catch (const isolation::HostError& error) {
       err << "quavix-host: host error (the host's own trouble, not the plug-in's): " << error.what() << '\n';
       result.status = support::kExitFailure;
@@ -250,6 +252,7 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
         !WriteAll(results, result.err.data(), result.err.size()))
       break;
   }
+  batch.serving.End();
   ::_exit(0);
 }
 

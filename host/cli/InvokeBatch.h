@@ -2,12 +2,14 @@
 // under its own name in an output folder or in place of its input, a few
 // scores at once, past any that fails, with a summary and one exit status.
 //
-// Every score runs in a supervised worker of its own, as a single invoke
-// does. A supervising process runs one worker at a time (every child it has
-// while it waits belongs to that worker), so --jobs N runs N supervising
-// lanes: this process alone for one job, else N processes forked from it,
-// which take scores from a shared queue and send back what each printed.
-// Scores are reported in input order whatever order they finish in.
+// Every score runs in a supervised worker, as a single invoke does: one
+// that serves the supervising process's scores in turn (the plug-in loaded
+// once), each with a fresh document and the same limits, and is replaced
+// after any score that did not succeed. A supervising process runs one
+// worker at a time (every child it has while it waits belongs to that
+// worker), so --jobs N runs N supervising lanes: this process alone for one job, else N processes forked from
+// it, which take scores from a shared queue and send back what each printed. Scores are reported in input
+// order whatever order they finish in.
 #pragma once
 
 #include <CLI/CLI.hpp>

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <string_view>
 #include <tuple>
 #include <utility>
@@ -109,9 +110,13 @@ std::vector<EREGION> SelectRegions(const InvokeOptions& invoke, const musicxml::
   return regions;
 }
 
-// The command itself, in the worker process.
-support::ExitStatus RunInvokeHere(InvokeOptions& invoke) {
+// The command itself, in the worker process, with the plug-in module in
+// `loaded` (loaded here when it holds none, or another).
+support::ExitStatus RunInvokeHere(InvokeOptions& invoke, std::unique_ptr<PluginModule>& loaded) {
   using namespace musicxml;
+  // Nothing of an earlier score in this process is seen by this one.
+  Session::Current().Reset();
+  ExportTable::Instance().Reset();
   ImportedScore score;
   ReadMusicXmlFile(invoke.input, score);
   PrintWarnings(score);
@@ -125,7 +130,11 @@ support::ExitStatus RunInvokeHere(InvokeOptions& invoke) {
         (invoke.report.region.empty() ? "" : "; ") + report::DescribeRegion(region, score, hiddenLayers);
   }
 
-  PluginModule plugin(invoke.plugin);
+  if (!loaded || loaded->Path() != invoke.plugin) {
+    loaded.reset();
+    loaded = std::make_unique<PluginModule>(invoke.plugin);
+  }
+  const PluginModule& plugin = *loaded;
   // Nobody reads the log of calls here: a command's walk over every cell of
   // a large score would grow it without end.
   ExportTable::Instance().SetCallLogging(false);
@@ -243,7 +252,21 @@ void DefineInvoke(CLI::App& command, Options& options) {
 // as it said. With -o, one score as given; otherwise a batch.
 support::ExitStatus RunInvoke(Options& options) {
   InvokeOptions& invoke = options.invoke;
-  if (invoke.output.empty()) return RunInvokeBatch(options, [&invoke] { return RunInvokeHere(invoke); });
+  // A worker that serves several scores keeps the module loaded between
+  // them, as a host keeps a plug-in loaded from one document to the next:
+  // its globals last, and each score gets the calls a run of its own gets.
+  // Any other worker unloads it within its score, also when it fails.
+  std::unique_ptr<PluginModule> loaded;
+  const auto here = [&invoke, &loaded] {
+    struct Unload {
+      std::unique_ptr<PluginModule>& loaded;
+      ~Unload() {
+        if (!ServesScores()) loaded.reset();
+      }
+    } unload{loaded};
+    return RunInvokeHere(invoke, loaded);
+  };
+  if (invoke.output.empty()) return RunInvokeBatch(options, here);
   if (invoke.inputs.size() != 1) {
     std::cerr
         << "quavix-host: -o names the output of one input; for several, use --output-dir or --in-place\n";
@@ -254,9 +277,9 @@ support::ExitStatus RunInvoke(Options& options) {
   job.output = invoke.dryRun ? std::string() : invoke.output;
   job.reportFolder = invoke.report.directory;
   job.json = invoke.json;
-  return static_cast<support::ExitStatus>(
-      RunInvokeIsolated(invoke.isolation, options.argc, options.argv, invoke.input, invoke.output,
-                        invoke.report.directory, job, [&invoke] { return RunInvokeHere(invoke); }));
+  return static_cast<support::ExitStatus>(RunInvokeIsolated(invoke.isolation, options.argc, options.argv,
+                                                            invoke.input, invoke.output,
+                                                            invoke.report.directory, job, here));
 }
 
 }  // namespace host::cli

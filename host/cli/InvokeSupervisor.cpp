@@ -49,6 +49,9 @@ constexpr const char* kWorkerInputVariable = "QUAVIX_WORKER_INPUT";
 // is dropped.
 constexpr std::size_t kMaxPluginOutput = 1 << 20;
 
+// Whether this worker serves one score after another.
+bool servingScores = false;
+
 // The variable's value, taken out of the environment.
 std::string TakeVariable(const char* name) {
   const char* value = std::getenv(name);
@@ -135,7 +138,7 @@ void NameStaged(std::string& text, const std::string& staged, const std::string&
 }  // namespace
 
 int SuperviseScore(const IsolationOptions& options, int argc, char** argv, const ScoreJob& job,
-                   ScoreStreams& streams) {
+                   ScoreStreams& streams, isolation::ServingWorker* serving) {
   const std::string& output = job.output;
   const std::string& reportFolder = job.reportFolder;
   std::ostream& err = streams.err;
@@ -198,9 +201,13 @@ int SuperviseScore(const IsolationOptions& options, int argc, char** argv, const
                       {kStagedReportVariable, stagedReport.string()}};
   if (!job.input.empty()) spec.environment.emplace_back(kWorkerInputVariable, job.input);
 
-  const isolation::WorkerEnd end = supervisor.Run(spec);
+  const isolation::WorkerEnd end = serving != nullptr ? supervisor.Run(spec, *serving) : supervisor.Run(spec);
   for (const fs::path& folder : forget.folders) support::RemoveTreeOnSignal(folder);
   const isolation::Verdict verdict = isolation::Judge(end, spec.limits);
+  // A worker serves the next score only after one that went well: after
+  // anything else its state is not to be trusted.
+  if (serving != nullptr && (verdict.fault != isolation::Verdict::Fault::kNone || verdict.exitStatus != 0))
+    serving->End();
   // What the plug-in printed, when it was kept rather than passed on.
   if (streams.pluginOut == nullptr) err << end.output;
   if (streams.pluginErr == nullptr) err << end.error;
@@ -256,8 +263,20 @@ void AddIsolationOptions(CLI::App& invoke, IsolationOptions& options) {
 std::optional<int> RunInvokeWorker(std::string& input, std::string& output, std::string& reportFolder,
                                    const std::function<int()>& invoke) {
   if (!isolation::WorkerChannel::Supervised()) return std::nullopt;
-  return RunWorker(input, output, reportFolder, invoke);
+  isolation::ServedJobs* const jobs = isolation::ServedJobs::Open();
+  if (jobs == nullptr) return RunWorker(input, output, reportFolder, invoke);
+  // One score after another, each as a worker of its own would run it.
+  servingScores = true;
+  const std::string givenInput = input, givenReport = reportFolder;
+  while (jobs->Next()) {
+    input = givenInput;
+    reportFolder = givenReport;
+    jobs->Done(RunWorker(input, output, reportFolder, invoke));
+  }
+  return 0;
 }
+
+bool ServesScores() { return servingScores; }
 
 int RunInvokeIsolated(const IsolationOptions& options, int argc, char** argv, std::string& input,
                       std::string& output, std::string& reportFolder, const ScoreJob& job,

@@ -19,6 +19,10 @@ namespace CLI {
 class App;
 }
 
+namespace host::isolation {
+class ServingWorker;
+}
+
 namespace host::cli {
 
 struct IsolationOptions {
@@ -33,9 +37,14 @@ void AddIsolationOptions(CLI::App& invoke, IsolationOptions& options);
 // input (for a worker of a batch), output and reportFolder (empty: no
 // report) at what the supervisor gave it and runs invoke() in this process,
 // reporting on the results channel; answers the process exit status. Empty
-// when this process is no worker.
+// when this process is no worker. A serving worker does that for each
+// score it is handed, until the supervisor is done with it.
 std::optional<int> RunInvokeWorker(std::string& input, std::string& output, std::string& reportFolder,
                                    const std::function<int()>& invoke);
+
+// Whether this process is a worker that serves one score after another,
+// which keeps the plug-in loaded between them.
+bool ServesScores();
 
 // One score for a worker: read from input, written to output (with its
 // report, when reportFolder is set), both whole or not at all.
@@ -58,10 +67,11 @@ struct ScoreStreams {
 };
 
 // Runs the job in a supervised worker, this program started again with
-// the same command line, and puts what it wrote in place once it ended as
+// the same command line (or in the serving worker, which is ended unless
+// the score succeeded), and puts what it wrote in place once it ended as
 // it said. The exit status of the score.
 int SuperviseScore(const IsolationOptions& options, int argc, char** argv, const ScoreJob& job,
-                   ScoreStreams& streams);
+                   ScoreStreams& streams, isolation::ServingWorker* serving = nullptr);
 
 // Runs invoke supervised, one score: the worker's part in a worker,
 // SuperviseScore with the process's own streams in the supervisor. The

@@ -63,7 +63,7 @@ void Supervisor::RemoveAll() {
   for (const std::string& path : removals_) fs::remove_all(path, ignored);
 }
 
-WorkerEnd Supervisor::Run(const WorkerSpec& spec) {
+std::string Supervisor::MakeResultsFile() {
   const fs::path results = fs::path(scratch_) / ("worker-" + std::to_string(++runs_) + ".results");
   {
     std::ofstream create(results, std::ios::binary | std::ios::trunc);
@@ -75,11 +75,26 @@ WorkerEnd Supervisor::Run(const WorkerSpec& spec) {
     throw HostError("no space for the results file in " + scratch_ +
                     " (the folder for temporary files is full)");
   }
-  WorkerSpec withChannel = spec;
-  withChannel.environment.emplace_back(kResultsVariable, results.string());
+  return results.string();
+}
+
+WorkerEnd Supervisor::Run(const WorkerSpec& spec) { return Run(spec, nullptr); }
+
+WorkerEnd Supervisor::Run(const WorkerSpec& spec, ServingWorker& serving) { return Run(spec, &serving); }
+
+WorkerEnd Supervisor::Run(const WorkerSpec& spec, ServingWorker* serving) {
+  const std::string results = MakeResultsFile();
   WorkerEnd end;
   try {
-    end = detail::RunWorkerProcess(withChannel);
+    if (serving != nullptr) {
+      std::vector<std::pair<std::string, std::string>> job = spec.environment;
+      job.emplace_back(kResultsVariable, results);
+      end = serving->RunJob(spec, job);
+    } else {
+      WorkerSpec withChannel = spec;
+      withChannel.environment.emplace_back(kResultsVariable, results);
+      end = detail::RunWorkerProcess(withChannel);
+    }
   } catch (const detail::Interrupted& interrupted) {
     // Taken now as it would have been without the supervisor, with nothing
     // left behind.

@@ -10,11 +10,17 @@
 // its whole tree when closed and holds its memory limit. One worker runs at
 // a time: every child the supervising process has while it waits belongs to
 // that worker.
+//
+// A worker may also serve jobs in turn (ServingWorker): started once, it is
+// handed each job's environment and reports each job done, while the
+// supervisor holds every job to the limits and ends the worker at the first
+// job that does not end as it said; the next job gets a fresh one.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -31,6 +37,9 @@ class HostError : public std::runtime_error {
 
 // The environment variable that names a worker's results file.
 inline constexpr const char* kResultsVariable = "QUAVIX_WORKER_RESULTS";
+// The environment variable that tells a serving worker the descriptor its
+// jobs come on (WorkerChannel.h).
+inline constexpr const char* kJobsVariable = "QUAVIX_WORKER_JOBS";
 
 struct Limits {
   double timeoutSeconds = 60;
@@ -69,6 +78,33 @@ struct WorkerEnd {
   double seconds = 0;
 };
 
+// A worker kept between jobs of one kind (the same program, arguments and
+// limits): started by the first job, ended by the first job that did not
+// end as it said, by End, or when this object goes, with everything it
+// started. Where workers cannot serve (Windows), each job runs in a worker
+// of its own, as Supervisor::Run without one does.
+class ServingWorker {
+ public:
+  ServingWorker();
+  ~ServingWorker();
+  ServingWorker(const ServingWorker&) = delete;
+  ServingWorker& operator=(const ServingWorker&) = delete;
+
+  // Ends the worker, if one runs, and every process it started; the next
+  // job starts a fresh one.
+  void End();
+
+ private:
+  friend class Supervisor;
+  // Hands the job's environment (the results file's included) to the
+  // worker, started first as spec says, and waits for the job within the
+  // limits. Throws as Supervisor::Run does.
+  WorkerEnd RunJob(const WorkerSpec& spec, const std::vector<std::pair<std::string, std::string>>& job);
+
+  struct Process;  // the system's part
+  std::unique_ptr<Process> process_;
+};
+
 // Prepares this process to supervise, with a scratch folder for the results
 // files, removed with everything in it when the supervisor goes: the one
 // given, or one it makes in the folder for temporary files (TMPDIR).
@@ -86,6 +122,12 @@ class Supervisor {
   // worker's tree, removes the scratch folder and is then taken as it would
   // have been without the supervisor.
   WorkerEnd Run(const WorkerSpec& spec);
+  // The same for one job of a serving worker: the job's environment
+  // (spec.environment and its results file) handed to the worker, which is
+  // started first when none runs; its time limit counts from the hand-over.
+  // The answer is as for a worker of its own, its end the job's: exited
+  // with the status the worker reported, or the worker's own end.
+  WorkerEnd Run(const WorkerSpec& spec, ServingWorker& serving);
 
   const std::string& ScratchFolder() const { return scratch_; }
 
@@ -94,7 +136,10 @@ class Supervisor {
   void RemoveWhenDone(const std::string& path) { removals_.push_back(path); }
 
  private:
+  WorkerEnd Run(const WorkerSpec& spec, ServingWorker* serving);
   void RemoveAll();
+  // The results file of the next worker or job, made with room reserved.
+  std::string MakeResultsFile();
 
   std::string scratch_;
   std::vector<std::string> removals_;

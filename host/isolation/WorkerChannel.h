@@ -14,8 +14,12 @@
 //                 do is done and reported
 //
 // Other words belong to the kind of work (a validator test, an invoke).
+//
+// A serving worker (Supervisor.h) has a results file for each job: each
+// job's environment names its own.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace host::isolation {
@@ -29,8 +33,10 @@ class WorkerChannel {
  public:
   // The channel this process was handed (kResultsVariable), which it then
   // takes out of its environment so that processes the plug-in starts do
-  // not inherit it. Without one, lines go to standard output, for a worker
-  // started by hand. Throws HostError when the file cannot be opened.
+  // not inherit it; a serving worker's next job names a file of its own,
+  // which then takes the place of the last. Without one, lines go to
+  // standard output, for a worker started by hand. Throws HostError when
+  // the file cannot be opened.
   static WorkerChannel& Open();
   // Whether a supervisor started this process as its worker.
   static bool Supervised();
@@ -50,6 +56,35 @@ class WorkerChannel {
   explicit WorkerChannel(int descriptor) : descriptor_(descriptor) {}
   void Write(const std::string& lines);
   int descriptor_;
+};
+
+// The jobs of a serving worker, one after another, on the descriptor the
+// supervisor handed it (kJobsVariable).
+class ServedJobs {
+ public:
+  // The jobs of this process, the variable taken out of its environment;
+  // null when it serves none.
+  static ServedJobs* Open();
+
+  // Waits for the next job and puts its environment in place, in the
+  // folder and with the file mode mask this worker started with. False
+  // when there are no more: the supervisor is done with this worker.
+  bool Next();
+  // Tells the supervisor that the job ended with status (its results all
+  // written). A worker asks to take no more when it has grown by more than
+  // kGrowthLimit since its first job, so that each job has about the
+  // memory a fresh worker would give it, or when it runs a thread besides
+  // its own, which the next job would share.
+  void Done(int status);
+
+  static constexpr std::size_t kGrowthLimit = std::size_t{64} << 20;
+
+ private:
+  explicit ServedJobs(int descriptor);
+  int descriptor_;
+  int startFolder_ = -1;  // a descriptor of the folder it started in
+  unsigned startMask_ = 0;
+  std::size_t firstSize_ = 0;  // the address space in use after the first job
 };
 
 // For a worker, before the plug-in is loaded: a crash leaves no core file

@@ -2,10 +2,13 @@
 // between, in a process group of its own, waited for with poll on its
 // output pipes and its process descriptor; afterwards every process it
 // started is ended and reaped (on Linux the supervisor is their subreaper).
+// A serving worker also has a socket: jobs go down it, and "done" lines
+// come back when each ends.
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,7 +18,9 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include "host/isolation/WorkerProcess.h"
@@ -174,8 +179,9 @@ std::vector<ProcessEntry> ListProcesses() {
   return processes;
 }
 
-// The processes below root that have not ended.
-int RunningDescendants(pid_t root) {
+// The processes below root that have not ended, but for `except` (a
+// serving worker, which runs between its jobs).
+int RunningDescendants(pid_t root, pid_t except = 0) {
   const std::vector<ProcessEntry> processes = ListProcesses();
   std::vector<pid_t> below{root};
   int running = 0;
@@ -183,10 +189,44 @@ int RunningDescendants(pid_t root) {
     for (const ProcessEntry& process : processes) {
       if (process.parent != below[next]) continue;
       below.push_back(process.pid);
-      running += process.state != 'Z' ? 1 : 0;
+      running += process.state != 'Z' && process.pid != except ? 1 : 0;
     }
   }
   return running;
+}
+
+// The children of a process as the kernel lists them for each of its
+// threads; empty when it cannot (the list is a kernel option).
+std::optional<std::vector<pid_t>> ChildrenOf(pid_t pid) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* folder = ::opendir(tasks.c_str());
+  if (folder == nullptr) return std::nullopt;
+  std::vector<pid_t> children;
+  bool listed = true;
+  while (const dirent* entry = ::readdir(folder)) {
+    if (entry->d_name[0] == '.') continue;
+    std::FILE* list = std::fopen((tasks + "/" + entry->d_name + "/children").c_str(), "re");
+    if (list == nullptr) {
+      listed = false;
+      break;
+    }
+    int child = 0;
+    while (std::fscanf(list, "%d", &child) == 1) children.push_back(child);
+    std::fclose(list);
+  }
+  ::closedir(folder);
+  if (!listed) return std::nullopt;
+  return children;
+}
+
+// Whether a serving worker is alone below the supervisor after a job:
+// the one child, with none of its own. Known from two short lists where
+// the kernel keeps them, rather than from every process of the system.
+bool WorkerAlone(pid_t supervisor, pid_t worker) {
+  const auto mine = ChildrenOf(supervisor);
+  if (!mine || mine->size() != 1 || mine->front() != worker) return false;
+  const auto its = ChildrenOf(worker);
+  return its && its->empty();
 }
 
 // Whether this process has children (ended ones are reaped on the way).
@@ -262,7 +302,7 @@ int PidDescriptor(pid_t pid) {
 }
 
 // The child's side, from fork to exec: only calls that are safe there.
-[[noreturn]] void StartWorker(pid_t supervisor, Pipe& input, Pipe& output, Pipe& error, Pipe& exec,
+[[noreturn]] void StartWorker(pid_t supervisor, Pipe& input, Pipe& output, Pipe& error, Pipe& exec, int jobs,
                               const char* program, char** argv, char** envp, std::uint64_t memoryBytes) {
 #if defined(__linux__)
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // the worker does not outlive its supervisor
@@ -272,6 +312,7 @@ int PidDescriptor(pid_t pid) {
   ::dup2(input.read.get(), 0);
   ::dup2(output.write.get(), 1);
   ::dup2(error.write.get(), 2);
+  if (jobs >= 0) ::fcntl(jobs, F_SETFD, 0);  // the one descriptor the worker inherits
   struct sigaction standard {};
   standard.sa_handler = SIG_DFL;
   for (int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGCHLD}) ::sigaction(signal, &standard, nullptr);
@@ -316,30 +357,54 @@ bool ReserveSpace(const std::string& path, std::size_t bytes) {
   return failure == 0 || failure == EOPNOTSUPP || failure == ENOSYS;
 }
 
-WorkerEnd RunWorkerProcess(const WorkerSpec& spec) {
+namespace {
+
+// A started worker: the supervisor's ends of its pipes and, for a serving
+// worker, of its jobs socket.
+struct Launched {
+  pid_t pid = -1;
+  pid_t supervisor = -1;
+  Pipe output, error;
+  Descriptor exited;  // its process descriptor, where there is one
+  Descriptor jobs;
+  std::string received;  // from the jobs socket, not yet a whole line
+};
+
+// Starts the worker; throws HostError when it cannot.
+void Launch(const WorkerSpec& spec, bool serving, Launched& worker) {
+  Descriptor jobsEnd;  // the worker's end of the jobs socket
+  if (serving) {
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+      throw HostError(std::string("cannot make the jobs socket for a worker: ") + std::strerror(errno));
+    *worker.jobs.out() = ends[0];
+    *jobsEnd.out() = ends[1];
+  }
+  WorkerSpec withJobs = spec;
+  if (serving) withJobs.environment.emplace_back(kJobsVariable, std::to_string(jobsEnd.get()));
   std::vector<std::string> arguments = spec.arguments;
-  std::vector<std::string> environment = WorkerEnvironment(spec);
+  std::vector<std::string> environment = WorkerEnvironment(withJobs);
   std::vector<char*> argv = Pointers(arguments);
   std::vector<char*> envp = Pointers(environment);
-  Pipe input, output, error, exec;
-  if (!input.Open() || !output.Open() || !error.Open() || !exec.Open()) {
+  Pipe input, exec;
+  if (!input.Open() || !worker.output.Open() || !worker.error.Open() || !exec.Open()) {
     throw HostError(std::string("cannot make the pipes for a worker: ") + std::strerror(errno));
   }
   std::fflush(nullptr);  // nothing buffered is written twice
-  const pid_t supervisor = ::getpid();
-  const Clock::time_point start = Clock::now();
+  worker.supervisor = ::getpid();
   const pid_t pid = ::fork();
   if (pid < 0) throw HostError(std::string("cannot start a worker process: ") + std::strerror(errno));
   if (pid == 0) {
-    StartWorker(supervisor, input, output, error, exec, spec.program.c_str(), argv.data(), envp.data(),
-                spec.limits.memoryBytes);
+    StartWorker(worker.supervisor, input, worker.output, worker.error, exec, jobsEnd.get(),
+                spec.program.c_str(), argv.data(), envp.data(), spec.limits.memoryBytes);
   }
   ::setpgid(pid, pid);
   input.read.Close();
   input.write.Close();  // its standard input is empty
-  output.write.Close();
-  error.write.Close();
+  worker.output.write.Close();
+  worker.error.write.Close();
   exec.write.Close();
+  jobsEnd.Close();
   int failure = 0;
   ssize_t got;
   while ((got = ::read(exec.read.get(), &failure, sizeof failure)) < 0 && errno == EINTR) {
@@ -348,53 +413,87 @@ WorkerEnd RunWorkerProcess(const WorkerSpec& spec) {
     ::waitpid(pid, nullptr, 0);
     throw HostError("cannot start " + spec.program + ": " + std::strerror(failure));
   }
+  worker.pid = pid;
+  *worker.exited.out() = PidDescriptor(pid);
+}
 
-  WorkerEnd end;
-  Stream streams[2] = {{output, spec.output}, {error, spec.error}};
-  Descriptor exited(PidDescriptor(pid));
-  EndingSignals signals;
+// How waiting for a worker (or one job of it) came to an end.
+struct Waited {
+  bool ended = false;               // the worker's process ended, with status and usage
+  bool timedOut = false;            // the time limit came first
+  int signalled = 0;                // an ending signal came first
+  std::optional<std::string> done;  // a serving worker's "done" line came first
   int status = 0;
   rusage usage{};
-  bool ended = false, timedOut = false;
-  int signalled = 0;
+};
+
+// Waits within the time limit, counted from start, keeping the worker's
+// output as it comes.
+Waited Wait(Launched& worker, Stream (&streams)[2], const Limits& limits, Clock::time_point start) {
+  Waited waited;
+  EndingSignals signals;
   auto pause = std::chrono::milliseconds(1);
-  while (!ended) {
-    const double left =
-        spec.limits.timeoutSeconds - std::chrono::duration<double>(Clock::now() - start).count();
+  for (;;) {
+    const double left = limits.timeoutSeconds - std::chrono::duration<double>(Clock::now() - start).count();
     if (left <= 0) {
-      timedOut = true;
-      break;
+      waited.timedOut = true;
+      return waited;
     }
-    pollfd watched[4];
+    pollfd watched[5];
     nfds_t count = 0;
     for (Stream& stream : streams) {
       if (stream.open()) watched[count++] = {stream.descriptor(), POLLIN, 0};
     }
-    if (exited.get() >= 0) watched[count++] = {exited.get(), POLLIN, 0};
+    if (worker.exited.get() >= 0) watched[count++] = {worker.exited.get(), POLLIN, 0};
     if (signals.descriptor() >= 0) watched[count++] = {signals.descriptor(), POLLIN, 0};
+    if (worker.jobs.get() >= 0) watched[count++] = {worker.jobs.get(), POLLIN, 0};
     double waitMs = std::ceil(left * 1000.0);
     // Without a process descriptor, the end is found by asking, more
     // rarely as time goes on.
-    if (exited.get() < 0) waitMs = std::min<double>(waitMs, static_cast<double>(pause.count()));
+    if (worker.exited.get() < 0) waitMs = std::min<double>(waitMs, static_cast<double>(pause.count()));
     ::poll(watched, count, static_cast<int>(std::min(waitMs, 1.0e9)));
-    if ((signalled = signals.Received()) != 0) break;
+    if ((waited.signalled = signals.Received()) != 0) return waited;
     for (Stream& stream : streams) stream.Drain();
-    const pid_t reaped = ::wait4(pid, &status, WNOHANG, &usage);
-    ended = reaped == pid;
-    if (exited.get() < 0) pause = std::min(pause * 2, std::chrono::milliseconds(20));
-  }
-  if (!ended) {
-    ::kill(-pid, SIGKILL);
-    ::kill(pid, SIGKILL);
-    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    if (worker.jobs.get() >= 0) {
+      char buffer[256];
+      const ssize_t got = ::recv(worker.jobs.get(), buffer, sizeof buffer, MSG_DONTWAIT);
+      if (got > 0) worker.received.append(buffer, static_cast<std::size_t>(got));
+      if (got == 0) worker.jobs.Close();  // the worker is ending: its end tells the rest
+      const std::size_t line = worker.received.find('\n');
+      if (line != std::string::npos) {
+        waited.done = worker.received.substr(0, line);
+        worker.received.erase(0, line + 1);
+        return waited;
+      }
     }
-  } else if (HasChildren()) {
-    end.processesLeft = RunningDescendants(supervisor);
+    const pid_t reaped = ::wait4(worker.pid, &waited.status, WNOHANG, &waited.usage);
+    if (reaped == worker.pid) {
+      waited.ended = true;
+      return waited;
+    }
+    if (worker.exited.get() < 0) pause = std::min(pause * 2, std::chrono::milliseconds(20));
   }
-  ::kill(-pid, SIGKILL);  // what is left of its group
+}
+
+// Ends the worker and every process it started (their groups too), and
+// reads what is left in its pipes, up to their end (a second at most, for
+// a writer that got away).
+void EndWorker(Launched& worker, Stream (&streams)[2], Waited* waited) {
+  if (worker.pid < 0) return;
+  int status = 0;
+  rusage usage{};
+  if (waited == nullptr || !waited->ended) {
+    ::kill(-worker.pid, SIGKILL);
+    ::kill(worker.pid, SIGKILL);
+    while (::wait4(worker.pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    if (waited != nullptr) {
+      waited->status = status;
+      waited->usage = usage;
+    }
+  }
+  ::kill(-worker.pid, SIGKILL);  // what is left of its group
   EndChildren();
-  // Every writer has ended: the pipes give what was left in them, up to
-  // their end (a second at most, for a writer that got away).
   for (Stream& stream : streams) {
     while (stream.open()) {
       pollfd watched{stream.descriptor(), POLLIN, 0};
@@ -402,19 +501,25 @@ WorkerEnd RunWorkerProcess(const WorkerSpec& spec) {
       stream.Drain();
     }
   }
-  if (signalled != 0) throw Interrupted{signalled};
+  worker.pid = -1;
+}
+
+// The answer for a worker's end, but its results.
+WorkerEnd Answer(const WorkerSpec& spec, Stream (&streams)[2], const Waited& waited,
+                 Clock::time_point start) {
+  WorkerEnd end;
   end.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  if (timedOut) {
+  if (waited.timedOut) {
     end.how = WorkerEnd::How::kTimedOut;
-  } else if (WIFSIGNALED(status)) {
+  } else if (WIFSIGNALED(waited.status)) {
     end.how = WorkerEnd::How::kSignalled;
-    end.status = static_cast<std::uint32_t>(WTERMSIG(status));
+    end.status = static_cast<std::uint32_t>(WTERMSIG(waited.status));
   } else {
     end.how = WorkerEnd::How::kExited;
-    end.status = static_cast<std::uint32_t>(WEXITSTATUS(status));
+    end.status = static_cast<std::uint32_t>(WEXITSTATUS(waited.status));
   }
   // Resident memory near the limit: it used what it was allowed.
-  const std::uint64_t peak = static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
+  const std::uint64_t peak = static_cast<std::uint64_t>(waited.usage.ru_maxrss) * 1024;
   end.memoryLimitReached = spec.limits.memoryBytes > 0 && peak >= spec.limits.memoryBytes / 10 * 9;
   end.output = std::move(streams[0].kept());
   end.error = std::move(streams[1].kept());
@@ -423,4 +528,122 @@ WorkerEnd RunWorkerProcess(const WorkerSpec& spec) {
   return end;
 }
 
+}  // namespace
+
+WorkerEnd RunWorkerProcess(const WorkerSpec& spec) {
+  const Clock::time_point start = Clock::now();
+  Launched worker;
+  Launch(spec, false, worker);
+  Stream streams[2] = {{worker.output, spec.output}, {worker.error, spec.error}};
+  Waited waited = Wait(worker, streams, spec.limits, start);
+  int processesLeft = 0;
+  if (waited.ended && HasChildren()) processesLeft = RunningDescendants(worker.supervisor);
+  EndWorker(worker, streams, &waited);
+  if (waited.signalled != 0) throw Interrupted{waited.signalled};
+  WorkerEnd end = Answer(spec, streams, waited, start);
+  end.processesLeft = processesLeft;
+  return end;
+}
+
 }  // namespace host::isolation::detail
+
+namespace host::isolation {
+
+struct ServingWorker::Process {
+  detail::Launched worker;
+  // As it was started: a job that asks for another worker gets one.
+  std::string program;
+  std::vector<std::string> arguments;
+  double timeoutSeconds = 0;
+  std::uint64_t memoryBytes = 0;
+};
+
+ServingWorker::ServingWorker() = default;
+
+ServingWorker::~ServingWorker() { End(); }
+
+void ServingWorker::End() {
+  if (!process_) return;
+  const pid_t pid = process_->worker.pid;
+  if (pid > 0) {
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  detail::EndChildren();
+  process_.reset();
+}
+
+WorkerEnd ServingWorker::RunJob(const WorkerSpec& spec,
+                                const std::vector<std::pair<std::string, std::string>>& job) {
+  using namespace detail;
+  if (process_ && (process_->program != spec.program || process_->arguments != spec.arguments ||
+                   process_->timeoutSeconds != spec.limits.timeoutSeconds ||
+                   process_->memoryBytes != spec.limits.memoryBytes))
+    End();
+  // A worker that ended between jobs is reaped, and what it left ended.
+  if (process_ && ::waitpid(process_->worker.pid, nullptr, WNOHANG) != 0) {
+    process_->worker.pid = -1;
+    End();
+  }
+  // NAME=VALUE entries, each ended by a zero byte, and one more: no value
+  // holds one.
+  std::string message;
+  for (const auto& [name, value] : job) message.append(name).append("=").append(value).append(1, '\0');
+  message.append(1, '\0');
+  const Clock::time_point start = Clock::now();
+  for (int attempt = 0;; ++attempt) {
+    if (!process_) {
+      auto process = std::make_unique<Process>();
+      Launch(spec, true, process->worker);
+      process->program = spec.program;
+      process->arguments = spec.arguments;
+      process->timeoutSeconds = spec.limits.timeoutSeconds;
+      process->memoryBytes = spec.limits.memoryBytes;
+      process_ = std::move(process);
+    }
+    const char* data = message.data();
+    std::size_t size = message.size();
+    while (size > 0) {
+      const ssize_t sent = ::send(process_->worker.jobs.get(), data, size, MSG_NOSIGNAL);
+      if (sent < 0 && errno == EINTR) continue;
+      if (sent <= 0) break;
+      data += sent;
+      size -= static_cast<std::size_t>(sent);
+    }
+    if (size == 0) break;
+    // The worker went before it took the job: once more with a fresh one.
+    End();
+    if (attempt > 0) throw HostError(std::string("cannot hand a job to a worker: ") + std::strerror(errno));
+  }
+
+  Launched& worker = process_->worker;
+  Stream streams[2] = {{worker.output, spec.output}, {worker.error, spec.error}};
+  Waited waited = Wait(worker, streams, spec.limits, start);
+  if (waited.done) {
+    // "done STATUS", and " last" when the worker takes no more jobs.
+    const std::string& line = *waited.done;
+    WorkerEnd end;
+    end.how = WorkerEnd::How::kExited;
+    end.status = static_cast<std::uint32_t>(
+        std::strtoul(line.c_str() + std::min<std::size_t>(5, line.size()), nullptr, 10));
+    end.processesLeft =
+        WorkerAlone(worker.supervisor, worker.pid) ? 0 : RunningDescendants(worker.supervisor, worker.pid);
+    for (Stream& stream : streams) stream.Drain();
+    end.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    end.output = std::move(streams[0].kept());
+    end.error = std::move(streams[1].kept());
+    end.outputBytes = streams[0].total();
+    end.errorBytes = streams[1].total();
+    if (end.processesLeft > 0 || line.rfind("done ", 0) != 0 || line.find(" last") != std::string::npos)
+      End();
+    return end;
+  }
+  EndWorker(worker, streams, &waited);
+  process_.reset();
+  if (waited.signalled != 0) throw Interrupted{waited.signalled};
+  return Answer(spec, streams, waited, start);
+}
+
+}  // namespace host::isolation

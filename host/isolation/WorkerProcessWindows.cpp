@@ -249,3 +249,23 @@ WorkerEnd RunWorkerProcess(const WorkerSpec& spec) {
 }
 
 }  // namespace host::isolation::detail
+
+namespace host::isolation {
+
+// Workers do not serve here: each job runs in a worker of its own.
+struct ServingWorker::Process {};
+
+ServingWorker::ServingWorker() = default;
+
+ServingWorker::~ServingWorker() = default;
+
+void ServingWorker::End() {}
+
+WorkerEnd ServingWorker::RunJob(const WorkerSpec& spec,
+                                const std::vector<std::pair<std::string, std::string>>& job) {
+  WorkerSpec alone = spec;
+  alone.environment = job;
+  return detail::RunWorkerProcess(alone);
+}
+
+}  // namespace host::isolation
