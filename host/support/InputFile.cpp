@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
+#include <windows.h>
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -42,7 +43,17 @@ int OpenForReading(const std::string& path, std::size_t& size) {
     throw FileError(path, std::string("cannot open the file: ") + std::strerror(errno));
   }
   RefuseUnlessRegular(path, status.st_mode);
-  const int fd = _wopen(native.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  // Shared for deleting too: the file stays open to be read again, and the
+  // output may be renamed over it (--in-place) while it is.
+  const HANDLE handle =
+      CreateFileW(native.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  int fd = handle != INVALID_HANDLE_VALUE
+               ? _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY)
+               : -1;
+  if (fd < 0 && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  // The C library's open says why in its own words.
+  if (fd < 0) fd = _wopen(native.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
   if (fd < 0) throw FileError(path, std::string("cannot open the file: ") + std::strerror(errno));
   size = static_cast<std::size_t>(status.st_size);
   return fd;
