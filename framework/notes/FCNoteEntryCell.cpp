@@ -55,7 +55,7 @@ EXTGF2005a* FCNoteEntryCell::_GetFrame(int layer) const {
 
 void FCNoteEntryCell::ReleaseAll() {
   // The entries point into the frames: they go first.
-  _FreeElements();
+  _FreeElements(&FCNoteEntry::_Dispose);
   _SetCount(0);
   // Every loaded frame is released exactly once, whatever the host's layer
   // count says now.
@@ -90,7 +90,7 @@ void FCNoteEntryCell::_SetupEntries() {
     if (frame == nullptr) continue;
     FCNoteEntry* previous = nullptr;  // the chain restarts with each layer
     for (int j = 0; j < pdk::FrameEntryCount(frame); ++j) {
-      auto* entry = new FCNoteEntry(frame, j, previous);
+      FCNoteEntry* entry = FCNoteEntry::_Create(frame, j, previous);
       if (previous != nullptr) previous->_SetNext(entry);
       Add(entry);
       previous = entry;
