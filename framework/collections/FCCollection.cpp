@@ -48,6 +48,14 @@ void __FCCollection::_FreeElements() {
   }
 }
 
+void __FCCollection::_FreeElements(void (*dispose)(__FCBase*)) {
+  for (int i = 0; i < _count; ++i) {
+    __FCBase* element = _items[i];
+    _items[i] = nullptr;
+    if (element != nullptr) dispose(element);
+  }
+}
+
 int __FCCollection::ToEndFrom(int start, FCIteratorHandler* handler) {
   int handled = 0;
   // The count is read again after every call: the handler may change the

@@ -54,6 +54,9 @@ class __FCCollection : public __FCIteratorBase {
   void _RequireElement(int further);
   // Destroys every element and nulls its item; the count stays.
   void _FreeElements();
+  // The same, with each element handed to dispose, which destroys it or
+  // keeps it for reuse.
+  void _FreeElements(void (*dispose)(__FCBase*));
 
   int _GetCapacity() const { return _capacity; }
 

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <typeinfo>
 
 #include "framework/score/FCArticulation.h"
 #include "pdk/frames/FrameServices.h"
@@ -64,6 +66,79 @@ FCNoteEntry::FCNoteEntry(EXTGF2005a* frame, int index, FCNoteEntry* previous)
 FCNoteEntry::~FCNoteEntry() {
   delete _articulations;
   _articulations = nullptr;
+}
+
+namespace {
+
+// Entries dropped during a region walk, linked through their next pointers.
+FCNoteEntry* g_keptEntries = nullptr;
+
+void DestroyKeptEntries() noexcept {
+  while (g_keptEntries != nullptr) {
+    FCNoteEntry* entry = g_keptEntries;
+    g_keptEntries = entry->GetNext();
+    delete entry;
+  }
+}
+
+framework::detail::RetainedPool g_keptEntriesAtScopeEnd = {&DestroyKeptEntries, nullptr, false};
+
+// The capacity a new entry's collection has after its notes are appended one
+// by one.
+int CapacityAfterAppending(int count) { return count == 0 ? 0 : framework::detail::GrownCapacity(count - 1); }
+
+}  // namespace
+
+FCNoteEntry* FCNoteEntry::_Create(EXTGF2005a* frame, int index, FCNoteEntry* previous) {
+  if (FCNoteEntry* kept = g_keptEntries) {
+    g_keptEntries = kept->_next;
+    if (kept->TakeOver(frame, index, previous)) return kept;
+    delete kept;
+  }
+  return new FCNoteEntry(frame, index, previous);
+}
+
+void FCNoteEntry::_Dispose(__FCBase* element) {
+  // Only an entry of exactly this class is kept. Under the address sanitizer
+  // none is: a stale entry of an earlier cell is then still caught.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr bool kKeep = false;
+#else
+  constexpr bool kKeep = true;
+#endif
+  if (!kKeep || !framework::detail::PoolRetention::Active() || typeid(*element) != typeid(FCNoteEntry)) {
+    delete element;
+    return;
+  }
+  auto* entry = static_cast<FCNoteEntry*>(element);
+  entry->_SetArticulationCache(nullptr);
+  entry->_next = g_keptEntries;
+  g_keptEntries = entry;
+  framework::detail::PoolRetention::List(&g_keptEntriesAtScopeEnd);
+}
+
+bool FCNoteEntry::TakeOver(EXTGF2005a* frame, int index, FCNoteEntry* previous) {
+  EXENTRY* record = &frame->entries[index];
+  const int count = EntryNoteCount(record);
+  if (GetCount() != count || _GetCapacity() != CapacityAfterAppending(count)) return false;
+  for (int i = 0; i < count; ++i) {
+    __FCBase* item = __FCCollection::GetItemAt(i);
+    if (item == nullptr || typeid(*item) != typeid(FCNote)) return false;
+  }
+  _entry = record;
+  _frame = frame;
+  _measure = frame->measure;
+  _staff = frame->staffSlot;
+  _previous = previous;
+  _next = nullptr;
+  // Each note object is made anew in place, as _UpdateNoteCollection would
+  // make it.
+  for (int i = 0; i < count; ++i) {
+    auto* note = static_cast<FCNote*>(__FCCollection::GetItemAt(i));
+    note->FCNote::~FCNote();
+    ::new (static_cast<void*>(note)) FCNote(i, &record->notes[i], this);
+  }
+  return true;
 }
 
 void FCNoteEntry::_SetArticulationCache(__FCCollection* cache) {
@@ -144,7 +219,9 @@ void FCNoteEntry::_UpdateNoteCollection() {
   _FreeElements();
   _SetCount(0);
   // A note count outside 0..12 never takes the objects past the 12 records.
-  for (int i = 0; i < EntryNoteCount(_entry); ++i) Add(new FCNote(i, &_entry->notes[i], this));
+  // The count is read once: nothing here writes the record.
+  const int count = EntryNoteCount(_entry);
+  for (int i = 0; i < count; ++i) Add(new FCNote(i, &_entry->notes[i], this));
 }
 
 FCNote* FCNoteEntry::FindHighestNote(FCNote* bound) {

@@ -64,6 +64,13 @@ class FCNoteEntry : public __FCCollection, public PooledAllocation<FCNoteEntry> 
   // none.
   FCNoteEntry(EXTGF2005a* frame, int index, FCNoteEntry* previous);
 
+  // Entry lists make and drop their entries through these two. While a pool
+  // retention scope is open (a region walk), a dropped entry is kept with its
+  // notes, and the next list made takes it over as if it were new; the kept
+  // entries are destroyed when the outermost scope closes.
+  static FCNoteEntry* _Create(EXTGF2005a* frame, int index, FCNoteEntry* previous);
+  static void _Dispose(__FCBase* element);
+
   const char* ClassName() const override { return "FCNoteEntry"; }
   ~FCNoteEntry() override;
 
@@ -126,6 +133,10 @@ class FCNoteEntry : public __FCCollection, public PooledAllocation<FCNoteEntry> 
 
  private:
   void SetNoteFlagOnAll(QxULong mask, bool set);
+  // Points a kept entry at the record as a new entry would be, with its note
+  // objects over the record's notes; false, changing nothing, when its notes
+  // are not what a new entry would build for the record.
+  bool TakeOver(EXTGF2005a* frame, int index, FCNoteEntry* previous);
 
   EXENTRY* _entry;
   EXTGF2005a* _frame;

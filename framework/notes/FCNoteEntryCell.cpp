@@ -42,7 +42,8 @@ FCNoteEntryCell::FCNoteEntryCell(std::int32_t measure, std::int32_t staffId)
 
 FCNoteEntryCell::~FCNoteEntryCell() { ReleaseAll(); }
 
-// Asked once per load, set-up or save.
+// Asked once per load: the set-up and the save go by the table slots that
+// load filled.
 int FCNoteEntryCell::UsedLayerFrames() {
   const int layers = FX_GetMaxLayers(kInterfaceVersion);
   return layers < 0 ? 0 : (layers > kMaxLayerFrames ? kMaxLayerFrames : layers);
@@ -54,7 +55,7 @@ EXTGF2005a* FCNoteEntryCell::_GetFrame(int layer) const {
 
 void FCNoteEntryCell::ReleaseAll() {
   // The entries point into the frames: they go first.
-  _FreeElements();
+  _FreeElements(&FCNoteEntry::_Dispose);
   _SetCount(0);
   // Every loaded frame is released exactly once, whatever the host's layer
   // count says now.
@@ -62,12 +63,14 @@ void FCNoteEntryCell::ReleaseAll() {
     if (frame != nullptr) FX_FreeTGF(frame, kInterfaceVersion);
     frame = nullptr;
   }
+  _loadedLayers = 0;
 }
 
 bool FCNoteEntryCell::Load() {
   ReleaseAll();
   const short slot = FX_InstToSlot(static_cast<short>(_staffId), 0, kInterfaceVersion);
   const int layers = UsedLayerFrames();
+  _loadedLayers = layers;
   for (int layer = 0; layer < layers; ++layer) {
     if (FX_GetShowLayer(static_cast<short>(layer), kInterfaceVersion) == 0) continue;
     _frames[layer] =
@@ -82,13 +85,12 @@ bool FCNoteEntryCell::Load() {
 }
 
 void FCNoteEntryCell::_SetupEntries() {
-  const int layers = UsedLayerFrames();
-  for (int layer = 0; layer < layers; ++layer) {
+  for (int layer = 0; layer < _loadedLayers; ++layer) {
     EXTGF2005a* frame = _frames[layer];
     if (frame == nullptr) continue;
     FCNoteEntry* previous = nullptr;  // the chain restarts with each layer
     for (int j = 0; j < pdk::FrameEntryCount(frame); ++j) {
-      auto* entry = new FCNoteEntry(frame, j, previous);
+      FCNoteEntry* entry = FCNoteEntry::_Create(frame, j, previous);
       if (previous != nullptr) previous->_SetNext(entry);
       Add(entry);
       previous = entry;
@@ -98,8 +100,7 @@ void FCNoteEntryCell::_SetupEntries() {
 
 bool FCNoteEntryCell::Save() {
   bool saved = true;
-  const int layers = UsedLayerFrames();
-  for (int layer = 0; layer < layers; ++layer) {
+  for (int layer = 0; layer < _loadedLayers; ++layer) {
     if (_frames[layer] == nullptr) continue;
     if (FX_SaveTGF(_frames[layer], kInterfaceVersion) == 0) saved = false;  // the others are still saved
   }

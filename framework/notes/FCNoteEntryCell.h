@@ -54,6 +54,7 @@ class FCNoteEntryCell : public __FCNoteEntryCollection {
   void ReleaseAll();
 
   EXTGF2005a* _frames[kMaxLayerFrames] = {};  // by 0-based layer
+  int _loadedLayers = 0;                      // table slots the last load filled
   std::int32_t _measure;
   std::int32_t _staffId;
 };

@@ -56,7 +56,7 @@ FCNoteEntryLayer::~FCNoteEntryLayer() { ReleaseAll(); }
 
 void FCNoteEntryLayer::ReleaseAll() {
   // The entries point into the frames: they go first.
-  _FreeElements();
+  _FreeElements(&FCNoteEntry::_Dispose);
   _SetCount(0);
   for (EXTGF2005a* frame : _frames) {
     if (frame != nullptr) FX_FreeTGF(frame, kInterfaceVersion);
@@ -101,7 +101,7 @@ void FCNoteEntryLayer::_SetupEntries() {
   for (EXTGF2005a* frame : _frames) {
     if (frame == nullptr) continue;
     for (int j = 0; j < pdk::FrameEntryCount(frame); ++j) {
-      auto* entry = new FCNoteEntry(frame, j, previous);
+      FCNoteEntry* entry = FCNoteEntry::_Create(frame, j, previous);
       if (previous != nullptr) previous->_SetNext(entry);
       Add(entry);
       previous = entry;

@@ -143,6 +143,87 @@ TEST_F(FCBrowserNoteEntriesTest, WalkReturnsThePoolsChunksWhenItEndsEarlyOrNot) 
   }
 }
 
+// Whatever an earlier entry of the walk went through, every entry is offered
+// as a new entry over its record would be: one note object per note record,
+// in order, none marked deleted, no articulation cache, linked to the entry
+// before it in its layer. The handler changes entries in the ways plug-ins
+// do, cell after cell, over chords of differing sizes.
+TEST_F(FCBrowserNoteEntriesTest, EveryOfferedEntryLooksNewWhateverEarlierEntriesWentThrough) {
+  using Change = void (*)(FCNoteEntry*);
+  static const Change kChanges[] = {
+      [](FCNoteEntry* e) { e->DeleteNote(e->GetItemAt(0)); },
+      [](FCNoteEntry* e) { e->AddNewNote(); },
+      [](FCNoteEntry* e) { e->GetItemAt(0)->_MarkDeleted(); },  // packed by the browser
+      [](FCNoteEntry* e) { e->_SetArticulationCache(new __FCCollection); },
+      [](FCNoteEntry* e) {  // the handler takes a note out and owns it
+        FCNote* taken = e->GetItemAt(0);
+        e->DeleteItemAt(0);
+        delete taken;
+      },
+      [](FCNoteEntry* e) { e->MakeRest(); },
+      [](FCNoteEntry*) {},
+  };
+  struct Checker : FCIteratorHandler {
+    int offered = 0;
+    FCNoteEntry* previous = nullptr;  // the entry offered before, if of the same cell
+    int previousMeasure = 0;
+    bool Iterate(__FCBase* element) override {
+      auto* entry = static_cast<FCNoteEntry*>(element);
+      const std::string where =
+          std::to_string(entry->GetMeasure()) + "@" + std::to_string(entry->GetMeasurePos());
+      EXENTRY* record = entry->_GetEntryRecord();
+      FCNoteEntry fresh(entry->_GetFrame(), entry->_CalcTGFIndex(), entry->GetPrevious());
+      EXPECT_EQ(record, fresh._GetEntryRecord()) << where;
+      EXPECT_EQ(entry->GetCount(), record->noteCount) << where;
+      EXPECT_EQ(entry->_GetCapacity(), fresh._GetCapacity()) << where;
+      for (int i = 0; i < entry->GetCount(); ++i) {
+        FCNote* note = entry->GetItemAt(i);
+        EXPECT_EQ(note->_GetRecord(), &record->notes[i]) << where << " note " << i;
+        EXPECT_EQ(note->_GetNoteIndex(), i) << where;
+        EXPECT_EQ(note->GetEntry(), entry) << where;
+        EXPECT_FALSE(note->_IsDeleted()) << where;
+      }
+      EXPECT_EQ(entry->_GetArticulationCache(), nullptr) << where;
+      // Entries of one measure come in position order here: each follows
+      // the one before, and the chain restarts with the cell. The entry
+      // before is read only while its cell is the current one.
+      if (previousMeasure != entry->GetMeasure()) previous = nullptr;
+      EXPECT_EQ(entry->GetPrevious(), previous) << where;
+      if (previous != nullptr) {
+        EXPECT_EQ(previous->GetNext(), entry) << where;
+      }
+      previous = entry;
+      previousMeasure = entry->GetMeasure();
+      kChanges[offered++ % std::size(kChanges)](entry);
+      return true;
+    }
+  };
+  using Pitches = std::vector<host::Pitch>;
+  const Pitches one = {{1, 0}}, three = {{1, 0}, {3, 0}, {5, 0}}, four = {{4, 0}, {2, 0}, {0, 0}, {-3, 0}};
+  Pitches eleven;
+  for (short d = 0; d < 11; ++d) eleven.push_back({d, 0});
+  const std::vector<std::vector<Pitches>> measures = {
+      {four, four, three}, {four, three, eleven}, {one, four, four, four}, {three, four, eleven, four}};
+  host::DocumentBuilder builder;
+  builder.Staves({1}).Measures(static_cast<int>(measures.size()));
+  for (std::size_t m = 0; m < measures.size(); ++m) {
+    for (std::size_t e = 0; e < measures[m].size(); ++e)
+      builder.Chord(1, static_cast<int>(m + 1), 0, static_cast<std::int32_t>(e * 100), measures[m][e]);
+  }
+  builder.Rest(1, 4, 0, 900);
+  Open(builder);
+  EREGION r = host::MakeRegion(1, 1, 1, static_cast<int>(measures.size()));
+  FCMusicRegion region(&r);
+  FCBrowserNoteEntries browser;
+  Checker checker;
+  checker.SetSaveFlag(true);
+  for (int walk = 0; walk < 2; ++walk) {  // the second walk sees the first walk's changes
+    checker.previousMeasure = 0;
+    EXPECT_EQ(browser.ForEachInRegion(&checker, &region), 4);
+  }
+  EXPECT_EQ(checker.offered, 2 * 15);
+}
+
 TEST_F(FCBrowserNoteEntriesTest, WithoutTheSaveFlagChangesAreDropped) {
   Open(host::DocumentBuilder().Staves({1}).Measures(1).Chord(1, 1, 0, 0, {{1, 0}, {2, 0}}));
   EREGION r = host::MakeRegion(1, 1, 1, 1);
