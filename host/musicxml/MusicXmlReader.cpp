@@ -38,8 +38,8 @@ constexpr std::size_t kMaxStaffSettings = std::size_t{1} << 20;
 // large score has hundreds of thousands of notes.
 struct NoteParts {
   explicit NoteParts(const pugi::xml_node& note) : element(note) {
-    for (const pugi::xml_node& child : note.children()) {
-      const char* name = child.name();
+    for (pugi::xml_node child = note.first_child(); child; child = child.next_sibling()) {
+      const char* name = child.name();  // "" for text
       switch (name[0]) {
         case 'a':
           Take(child, name, "accidental", accidental);
@@ -72,7 +72,7 @@ struct NoteParts {
           Take(child, name, "voice", voice);
           break;
         case 't':
-          if (std::strcmp(name, "tie") == 0 && std::strcmp(child.attribute("type").value(), "start") == 0)
+          if (NameIs(name, "tie") && std::strcmp(child.attribute("type").value(), "start") == 0)
             tieStart = true;
           break;
         default:
@@ -89,7 +89,7 @@ struct NoteParts {
   // The first child of the name counts, as for pugixml's child(). Returns
   // whether the child has the name.
   static bool Take(const pugi::xml_node& child, const char* name, const char* wanted, pugi::xml_node& slot) {
-    if (std::strcmp(name, wanted) != 0) return false;
+    if (!NameIs(name, wanted)) return false;
     if (!slot) slot = child;
     return true;
   }
@@ -195,7 +195,7 @@ class PartReader {
     openTuplets_.clear();  // a tuplet is kept only when it ends in the measure it starts in
     double time = 0;       // EDU from the start of the measure
     int previous = -1;     // the entry of the last note that was not a chord note
-    for (const pugi::xml_node& child : measure.children()) {
+    for (pugi::xml_node child = measure.first_child(); child; child = child.next_sibling()) {
       if (child.type() != pugi::node_element) continue;  // the layout's whitespace, comments
       const std::string_view element = child.name();
       if (!begun_ && (element == "note" || element == "backup" || element == "forward")) {
