@@ -69,7 +69,12 @@ std::string ScientificPitch(const WrittenPitch& pitch) {
   std::string text(1, pitch.step);
   for (int i = 0; i < pitch.alter; ++i) text += '#';
   for (int i = 0; i > pitch.alter; --i) text += 'b';
-  return text + std::to_string(pitch.octave);
+  if (pitch.octave >= 0 && pitch.octave <= 9) {
+    text += static_cast<char>('0' + pitch.octave);  // every change of every note comes through here
+  } else {
+    text += std::to_string(pitch.octave);
+  }
+  return text;
 }
 
 std::optional<WrittenPitch> ParseScientificPitch(std::string_view text) {

@@ -3,7 +3,40 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace host::support {
+
+namespace {
+
+// How many bytes from `at` on, in whole blocks of sixteen, are ASCII with
+// no control character but tab and line ends: the run the byte-wise check
+// can skip. Zero where the processor has no 16-byte compares.
+std::size_t PlainAsciiRun(std::string_view text, std::size_t at) {
+  std::size_t i = at;
+#if defined(__SSE2__)
+  const __m128i space = _mm_set1_epi8(0x20);
+  const __m128i tab = _mm_set1_epi8('\t');
+  const __m128i lineFeed = _mm_set1_epi8('\n');
+  const __m128i carriageReturn = _mm_set1_epi8('\r');
+  while (i + 16 <= text.size()) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    // A byte at or past 0x80 is negative here, so "below a space" holds
+    // for it too: what is neither above nor allowed stops the run.
+    const __m128i below = _mm_cmplt_epi8(bytes, space);
+    const __m128i allowed =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, tab), _mm_cmpeq_epi8(bytes, lineFeed)),
+                     _mm_cmpeq_epi8(bytes, carriageReturn));
+    if (_mm_movemask_epi8(_mm_andnot_si128(allowed, below)) != 0) break;
+    i += 16;
+  }
+#endif
+  return i - at;
+}
+
+}  // namespace
 
 std::uint32_t CodePointAt(std::string_view text, std::size_t at, std::size_t length) {
   const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
@@ -80,6 +113,7 @@ std::size_t XmlTextLength(std::string_view text) {
   const std::size_t size = text.size();
   std::size_t i = 0;
   while (i < size) {
+    i += PlainAsciiRun(text, i);
     // Markup is ASCII: whole files go through here. Eight bytes at a time
     // while all are ASCII and the only control characters are tabs and line
     // ends; a word that holds another byte is taken a byte at a time.

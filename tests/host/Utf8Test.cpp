@@ -58,9 +58,13 @@ TEST(Utf8Test, WellFormedSequencesAndXmlCharacters) {
 TEST(Utf8Test, ControlCharactersAreFoundAtEveryPlaceInAWord) {
   for (int control = 0; control < 0x20; ++control) {
     const bool allowed = control == '\t' || control == '\n' || control == '\r';
-    for (std::size_t at = 0; at < 16; ++at) {
-      // Line ends and tabs in the same words as the control character.
-      std::string text = "\t<a>\r\n  </a>\n\t<b>x</b>\r\n";
+    // Line ends and tabs in the same words as the control character, which
+    // takes every place: in the blocks of sixteen, of eight, and the bytes
+    // after them.
+    const std::string line = "\t<a>\r\n  </a>\n\t<b>x</b>\r\n<c>\xC3\xA9</c>\n";
+    for (std::size_t at = 0; at < line.size(); ++at) {
+      if ((static_cast<unsigned char>(line[at]) & 0x80) != 0) continue;  // not inside the two-byte character
+      std::string text = line;
       text[at] = static_cast<char>(control);
       SCOPED_TRACE("byte " + std::to_string(control) + " at " + std::to_string(at));
       EXPECT_EQ(host::support::XmlTextLength(text), allowed ? text.size() : at);
