@@ -10,6 +10,7 @@ namespace host::cli {
 namespace {
 
 using musicxml::EntryChange;
+using musicxml::PitchNames;
 using support::JsonString;
 
 void PrintPitches(std::ostream& out, const std::vector<std::string>& pitches) {
@@ -59,13 +60,13 @@ void PrintText(std::ostream& out, const musicxml::ImportedScore& score, const En
   if (change.kind == EntryChange::Kind::kAdded) {
     out << " (added)";
   } else {
-    PrintPitches(out, change.before);
+    PrintPitches(out, PitchNames(change.before));
   }
   out << " ->";
   if (change.kind == EntryChange::Kind::kRemoved) {
     out << " (removed)";
   } else {
-    PrintPitches(out, change.after);
+    PrintPitches(out, PitchNames(change.after));
   }
   out << '\n';
 }
@@ -84,9 +85,9 @@ void PrintJson(std::ostream& out, const musicxml::ImportedScore& score, const En
       << ",\"position\":" << change.position << ",\"layer\":" << change.layer + 1
       << ",\"voice\":" << (voice.empty() ? "null" : JsonString(voice)) << ",\"kind\":\""
       << KindName(change.kind) << "\",\"before\":";
-  PrintJsonPitches(out, change.before, change.kind != EntryChange::Kind::kAdded);
+  PrintJsonPitches(out, PitchNames(change.before), change.kind != EntryChange::Kind::kAdded);
   out << ",\"after\":";
-  PrintJsonPitches(out, change.after, change.kind != EntryChange::Kind::kRemoved);
+  PrintJsonPitches(out, PitchNames(change.after), change.kind != EntryChange::Kind::kRemoved);
   out << "}\n";
 }
 

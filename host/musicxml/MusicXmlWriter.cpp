@@ -48,6 +48,13 @@ std::string PitchElement(const WrittenPitch& pitch) {
   return text + "<octave>" + std::to_string(pitch.octave) + "</octave></pitch>";
 }
 
+std::vector<std::string> PitchNames(const std::vector<WrittenPitch>& pitches) {
+  std::vector<std::string> names;
+  names.reserve(pitches.size());
+  for (const WrittenPitch& pitch : pitches) names.push_back(ScientificPitch(pitch));
+  return names;
+}
+
 std::string Where(int measure, int staffId, int layer) {
   return "measure " + std::to_string(measure) + ", staff " + std::to_string(staffId) + ", layer " +
          std::to_string(layer + 1);
@@ -292,8 +299,8 @@ WrittenScore WriteChanges(const ImportedScore& score, const std::string& name) {
       writer.Write();
       if (patcher.Count() == edits) continue;
       EntryChange change{measure, staffId, layer, entry.position, {}, {}};
-      for (const WrittenPitch& pitch : origin->pitches) change.before.push_back(ScientificPitch(pitch));
-      for (const WrittenPitch& pitch : writer.Pitches()) change.after.push_back(ScientificPitch(pitch));
+      change.before = origin->pitches;
+      change.after = writer.Pitches();
       written.changes.push_back(std::move(change));
     }
   }

@@ -21,8 +21,10 @@ struct EntryChange {
   int staffId = 0;
   int layer = 0;
   int position = 0;
-  std::vector<std::string> before;  // pitches in scientific pitch notation, in note order
-  std::vector<std::string> after;
+  // Pitches in note order; PitchNames gives them in scientific pitch
+  // notation. Kept as pitches: a large score has a change for most entries.
+  std::vector<WrittenPitch> before;
+  std::vector<WrittenPitch> after;
   Kind kind = Kind::kChanged;
 };
 
@@ -36,6 +38,9 @@ struct WrittenScore {
 
   std::string Text() const { return bytes.Text(); }
 };
+
+// The pitches in scientific pitch notation ("C#4"), in order.
+std::vector<std::string> PitchNames(const std::vector<WrittenPitch>& pitches);
 
 // MusicXML's octaves.
 inline constexpr int kLowestOctave = 0;

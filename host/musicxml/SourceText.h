@@ -58,7 +58,7 @@ class SourceText {
   // Edits come in the document's order, measure by measure over the
   // staves, which a partwise file holds far apart: a block for each of
   // many places read at once, the least recently used given up.
-  static constexpr std::size_t kBlockSize = std::size_t{1} << 14;
+  static constexpr std::size_t kBlockSize = std::size_t{1} << 13;
   static constexpr std::size_t kCachedBlocks = 64;
   static constexpr std::size_t kNoBlock = npos;
   static constexpr std::size_t kWindowSize = std::size_t{1} << 18;  // what WriteTo reads at a time

@@ -322,8 +322,7 @@ void VoiceWriter::WriteBlock(Patcher& patcher, std::size_t at, const Cell& cell,
     const Key key = keys_.MeasureKey(cell.measure);
     for (int n = 0; IsNoteEntry(entry) && n < std::clamp<int>(entry.noteCount, 0, quavix::kMaxNotesPerEntry);
          ++n)
-      change.after.push_back(
-          ScientificPitch(ToWrittenPitch({entry.notes[n].displacement, entry.notes[n].raiseLower}, key)));
+      change.after.push_back(ToWrittenPitch({entry.notes[n].displacement, entry.notes[n].raiseLower}, key));
     changes.push_back(std::move(change));
   }
   patcher.Insert(at, block);
@@ -349,7 +348,7 @@ void VoiceWriter::Write(Patcher& patcher, std::vector<EntryChange>& changes) {
     }
     EntryChange change{origin->measure, origin->staffId, origin->layer, origin->position, {}, {}};
     change.kind = EntryChange::Kind::kRemoved;
-    for (const WrittenPitch& pitch : origin->pitches) change.before.push_back(ScientificPitch(pitch));
+    change.before = origin->pitches;
     changes.push_back(std::move(change));
   }
   // One insertion point and one run of time per part's measure.

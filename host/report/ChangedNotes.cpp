@@ -11,6 +11,7 @@ namespace {
 using musicxml::EntryChange;
 using musicxml::EntryOrigin;
 using musicxml::ImportedScore;
+using musicxml::PitchNames;
 
 // The places of `from` whose pitch `other` does not have, counting repeats.
 std::vector<std::size_t> Missing(const std::vector<std::string>& from,
@@ -35,12 +36,7 @@ std::vector<std::size_t> All(std::size_t count) {
   return places;
 }
 
-std::vector<std::string> PitchesOf(const EntryOrigin& origin) {
-  std::vector<std::string> pitches;
-  for (const musicxml::WrittenPitch& pitch : origin.pitches)
-    pitches.push_back(musicxml::ScientificPitch(pitch));
-  return pitches;
-}
+std::vector<std::string> PitchesOf(const EntryOrigin& origin) { return PitchNames(origin.pitches); }
 
 std::vector<std::string> Sorted(std::vector<std::string> pitches) {
   std::sort(pitches.begin(), pitches.end());
@@ -133,10 +129,10 @@ std::vector<MarkedChange> MarkChanges(const ImportedScore& input, const Imported
     };
     const EntryOrigin* before = change.kind == EntryChange::Kind::kAdded
                                     ? nullptr
-                                    : read.Find(change, change.before, false, inputVoices);
+                                    : read.Find(change, PitchNames(change.before), false, inputVoices);
     const EntryOrigin* after = change.kind == EntryChange::Kind::kRemoved
                                    ? nullptr
-                                   : written.Find(change, change.after, true, outputVoices);
+                                   : written.Find(change, PitchNames(change.after), true, outputVoices);
     const ChangedPlaces places = ChangedNotes(before ? PitchesOf(*before) : std::vector<std::string>{},
                                               after ? PitchesOf(*after) : std::vector<std::string>{});
     if (before != nullptr) mark.before = Elements(*before, places.before);

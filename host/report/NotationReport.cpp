@@ -28,6 +28,7 @@ namespace fs = std::filesystem;
 using musicxml::EntryChange;
 using musicxml::Fail;
 using musicxml::ImportedScore;
+using musicxml::PitchNames;
 using musicxml::WrittenScore;
 
 std::string InstalledToolkit() {
@@ -307,11 +308,12 @@ void StageReport(const ReportOptions& options, const ImportedScore& input, const
     const EntryChange& change = written.changes[i];
     added += change.kind == EntryChange::Kind::kAdded ? 1 : 0;
     removed += change.kind == EntryChange::Kind::kRemoved ? 1 : 0;
-    content.rows.push_back({musicxml::MeasureLabel(input, change.measure), StaffLabel(input, change.staffId),
-                            std::to_string(change.layer + 1), std::to_string(change.position),
-                            change.kind == EntryChange::Kind::kAdded ? "(added)" : Pitches(change.before),
-                            change.kind == EntryChange::Kind::kRemoved ? "(removed)" : Pitches(change.after),
-                            excerptOf[i]});
+    content.rows.push_back(
+        {musicxml::MeasureLabel(input, change.measure), StaffLabel(input, change.staffId),
+         std::to_string(change.layer + 1), std::to_string(change.position),
+         change.kind == EntryChange::Kind::kAdded ? "(added)" : Pitches(PitchNames(change.before)),
+         change.kind == EntryChange::Kind::kRemoved ? "(removed)" : Pitches(PitchNames(change.after)),
+         excerptOf[i]});
   }
   content.otherChanges = written.recordChanges;
 

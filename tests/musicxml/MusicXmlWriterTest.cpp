@@ -100,7 +100,9 @@ TEST(MusicXmlWriterTest, AChangedPitchRewritesOnlyItsWrittenStepAlterationAndOct
     const host::musicxml::WrittenScore written = WriteChanges(score, "in");
     EXPECT_EQ(written.Text(), OneMeasure(c.fifths, PitchNote(c.writtenPitch)));
     ASSERT_EQ(written.changes.size(), 1u);
-    EXPECT_EQ(written.changes[0].before[0] + " -> " + written.changes[0].after[0], c.summary);
+    EXPECT_EQ(host::musicxml::ScientificPitch(written.changes[0].before[0]) + " -> " +
+                  host::musicxml::ScientificPitch(written.changes[0].after[0]),
+              c.summary);
   }
 }
 
@@ -225,7 +227,7 @@ TEST(MusicXmlWriterTest, NotesAddedRemovedOrTurnedIntoRestsRewriteOnlyTheirEleme
     for (std::size_t i = 0; i < c.notes.size(); ++i) {
       EXPECT_EQ(host::musicxml::ScientificPitch(host::musicxml::ToWrittenPitch(
                     {entry.notes[i].displacement, entry.notes[i].raiseLower}, {})),
-                written.changes[0].after[i]);
+                host::musicxml::ScientificPitch(written.changes[0].after[i]));
     }
   }
 }

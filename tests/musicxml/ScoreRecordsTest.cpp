@@ -177,8 +177,9 @@ TEST(ScoreRecordsTest, AChangedKeyIsWrittenIntoEveryPartForItsMeasureOnly) {
   EXPECT_EQ(written.recordChanges,
             std::vector<std::string>{"measure 0 (index 1): key 2 sharps major -> 3 sharps major"});
   ASSERT_EQ(written.changes.size(), 1u);
-  EXPECT_EQ(written.changes[0].before, std::vector<std::string>{"C4"});
-  EXPECT_EQ(written.changes[0].after, std::vector<std::string>{"G4"}) << "a step below the tonic, natural";
+  EXPECT_EQ(host::musicxml::PitchNames(written.changes[0].before), std::vector<std::string>{"C4"});
+  EXPECT_EQ(host::musicxml::PitchNames(written.changes[0].after), std::vector<std::string>{"G4"})
+      << "a step below the tonic, natural";
 
   ImportedScore reread;
   host::musicxml::ReadMusicXml(written.Text(), "out", reread);

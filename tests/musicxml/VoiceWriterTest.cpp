@@ -125,9 +125,9 @@ TEST(VoiceWriterTest, RemovedEntriesLeaveForwardsAndAddedOnesFormANewVoice) {
   EXPECT_EQ(written.Text(), expected);
   ASSERT_EQ(written.changes.size(), 3u);
   EXPECT_EQ(written.changes[0].kind, host::musicxml::EntryChange::Kind::kRemoved);
-  EXPECT_EQ(written.changes[0].before, (std::vector<std::string>{"D5"}));
+  EXPECT_EQ(host::musicxml::PitchNames(written.changes[0].before), (std::vector<std::string>{"D5"}));
   EXPECT_EQ(written.changes[2].kind, host::musicxml::EntryChange::Kind::kAdded);
-  EXPECT_EQ(written.changes[2].after, (std::vector<std::string>{"B4", "D5"}));
+  EXPECT_EQ(host::musicxml::PitchNames(written.changes[2].after), (std::vector<std::string>{"B4", "D5"}));
 
   // Read back, the new voice is the staff's second layer, at the same onsets.
   ImportedScore reread;
