@@ -891,6 +891,16 @@ void CheckWellFormed(const ImportedScore& score, const std::string& name, std::s
 
 void Fail(const std::string& name, const std::string& problem) { throw MusicXmlError(name + ": " + problem); }
 
+std::vector<pugi::xml_node> ChordRestsOf(const pugi::xml_node& first) {
+  std::vector<pugi::xml_node> rests;
+  for (pugi::xml_node sibling = first.next_sibling("note"); sibling; sibling = sibling.next_sibling("note")) {
+    const NoteParts note(sibling);
+    if (!note.chord) break;  // the next entry begins
+    if (note.rest) rests.push_back(sibling);
+  }
+  return rests;
+}
+
 const std::string& ImportedScore::VoiceRead(int staffId, int measure, int layer) const {
   static const std::string kNone;
   const auto found = voices.find({staffId, measure, layer});

@@ -103,6 +103,12 @@ inline constexpr int kTupletActualWord = 0;
 inline constexpr int kTupletNormalWord = 1;
 inline constexpr int kTupletSpanWord = 2;
 
+// The <chord/> rests of the entry that `first` began: a rest in a chord
+// joins the entry of the last note before it that is no chord note, and
+// makes no note of it. An edit that takes the entry's first element away
+// takes these too, or they would read back as entries of their own.
+std::vector<pugi::xml_node> ChordRestsOf(const pugi::xml_node& first);
+
 // Reads the file; throws MusicXmlError.
 void ReadMusicXmlFile(const std::string& path, ImportedScore& score);
 // Reads a score from a file's bytes in memory, in any encoding

@@ -251,6 +251,10 @@ class EntryWriter {
     }
     if (earliest == nullptr) return;
     const pugi::xml_node note = earliest->element;
+    // A <chord/> rest between the two would begin an entry of its own.
+    for (const pugi::xml_node& rest : ChordRestsOf(first)) {
+      if (rest.offset_debug() < note.offset_debug()) patcher_.Remove(rest);
+    }
     if (pugi::xml_node chord = note.child("chord")) patcher_.Replace(SpanOf(patcher_.Source(), chord), "");
     const pugi::xml_node duration = note.child("duration");
     const std::string wanted = first.child("duration").child_value();

@@ -346,6 +346,7 @@ void VoiceWriter::Write(Patcher& patcher, std::vector<EntryChange>& changes) {
     for (const pugi::xml_node& note : origin->notes) {
       if (note != first) patcher.Remove(note);
     }
+    for (const pugi::xml_node& rest : ChordRestsOf(first)) patcher.Remove(rest);
     EntryChange change{origin->measure, origin->staffId, origin->layer, origin->position, {}, {}};
     change.kind = EntryChange::Kind::kRemoved;
     change.before = origin->pitches;

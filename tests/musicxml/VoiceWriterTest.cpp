@@ -148,6 +148,45 @@ TEST(VoiceWriterTest, RemovedEntriesLeaveForwardsAndAddedOnesFormANewVoice) {
 // written in the voice read for that layer in its measure; else in the
 // voice the layer held last, while that voice kept to it and the part's
 // measure leaves it free; else in a new voice, the same in every measure.
+// A rest in a chord belongs to the chord's entry without being a note of
+// it. When the entry's first element goes, the rest must go too: left
+// behind, it would read back as an entry of its own and move the voice's
+// later onsets.
+TEST(VoiceWriterTest, ARestInAChordGoesWithTheElementThatBeganTheChord) {
+  const std::string score =
+      "<score-partwise><part-list><score-part id=\"P1\"/></part-list><part id=\"P1\"><measure>"
+      "<attributes><divisions>1</divisions></attributes>"
+      "<note><pitch><step>A</step><octave>4</octave></pitch><duration>1</duration></note>"
+      "<direction><direction-type><segno/></direction-type></direction>"
+      "<note><chord/><rest/><duration>1</duration></note>"
+      "<note><chord/><pitch><step>C</step><octave>5</octave></pitch><duration>1</duration></note>"
+      "<note><rest/><duration>2</duration></note>"
+      "</measure></part></score-partwise>";
+  struct Case {
+    const char* edit;
+    void (*apply)(host::Document& doc);
+  };
+  const Case cases[] = {
+      {"the entry removed", [](host::Document& doc) { qxtest::RemoveEntry(doc, 1, 1, 0, 0); }},
+      {"its first note removed, the next one begins it",
+       [](host::Document& doc) {
+         auto& entry = const_cast<EXENTRY&>(doc.Entries(1, 1, 0)[0]);
+         qxtest::SetNotes(entry, {{2, entry.notes[1].displacement, 0}});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.edit);
+    ImportedScore imported;
+    ReadMusicXml(score, "in", imported);
+    c.apply(imported.document);
+    const host::musicxml::WrittenScore written = WriteChanges(imported, "in");
+    EXPECT_EQ(written.Text().find("<chord/><rest/>"), std::string::npos) << written.Text();
+    ImportedScore reread;
+    ReadMusicXml(written.Text(), "out", reread);
+    EXPECT_EQ(qxtest::StaffMeasuresOf(reread), qxtest::StaffMeasuresOf(imported)) << written.Text();
+  }
+}
+
 TEST(VoiceWriterTest, AddedEntriesTakeTheVoiceTheirLayerHasInTheirMeasure) {
   // Staff 1: voices 5 and 6, then 6 alone, then 2, then 5 again; voice 5 is
   // also on staff 2 in measure 3.
