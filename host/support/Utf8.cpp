@@ -14,7 +14,7 @@ namespace {
 // How many bytes from `at` on, in whole blocks of sixteen, are ASCII with
 // no control character but tab and line ends: the run the byte-wise check
 // can skip. Zero where the processor has no 16-byte compares.
-std::size_t PlainAsciiRun(std::string_view text, std::size_t at) {
+std::size_t PlainAsciiRun([[maybe_unused]] std::string_view text, std::size_t at) {
   std::size_t i = at;
 #if defined(__SSE2__)
   const __m128i space = _mm_set1_epi8(0x20);
