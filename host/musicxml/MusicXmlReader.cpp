@@ -72,7 +72,7 @@ struct NoteParts {
           Take(child, name, "voice", voice);
           break;
         case 't':
-          if (NameIs(name, "tie") && std::strcmp(child.attribute("type").value(), "start") == 0)
+          if (std::strcmp(name, "tie") == 0 && std::strcmp(child.attribute("type").value(), "start") == 0)
             tieStart = true;
           break;
         default:
@@ -89,7 +89,7 @@ struct NoteParts {
   // The first child of the name counts, as for pugixml's child(). Returns
   // whether the child has the name.
   static bool Take(const pugi::xml_node& child, const char* name, const char* wanted, pugi::xml_node& slot) {
-    if (!NameIs(name, wanted)) return false;
+    if (std::strcmp(name, wanted) != 0) return false;
     if (!slot) slot = child;
     return true;
   }
@@ -817,16 +817,15 @@ std::size_t NulReference(std::string_view text) {
   return npos;
 }
 
-// For CheckWellFormed: the text has no character references at all.
-constexpr std::size_t kNoReferences = std::string_view::npos - 1;
-
 // What the parser lets through but XML does not: one root element, with
 // nothing but comments, processing instructions and a document type
 // declaration around it (the XML declaration first), and no reference to a
 // character XML does not allow.
-// `nulReference`: where the text refers to U+0000, if it does; looked for
-// before the parser decoded the references in its buffer.
-void CheckWellFormed(const ImportedScore& score, const std::string& name, std::size_t nulReference) {
+// Where the text has character references, they were looked at before the
+// parser decoded them in its buffer: `nulReference` is where one refers to
+// U+0000, npos for none.
+void CheckWellFormed(const ImportedScore& score, const std::string& name, bool references,
+                     std::size_t nulReference) {
   // `before`: how far before the node's offset (its name, or its value)
   // the construct begins.
   const auto malformed = [&](const pugi::xml_node& node, std::ptrdiff_t before, const std::string& problem) {
@@ -865,7 +864,7 @@ void CheckWellFormed(const ImportedScore& score, const std::string& name, std::s
   if (!root) Fail(name, "malformed XML: no root element");
   // Only a character reference can put into the tree what the text, which
   // SourceEncoding checked, does not hold.
-  if (nulReference == kNoReferences) return;
+  if (!references) return;
   if (nulReference != std::string_view::npos) {
     Fail(name, "malformed XML at " + LineAndColumn(score.text.Whole(), nulReference) +
                    ": a reference to a character XML does not allow");
@@ -923,8 +922,8 @@ void ReadScore(std::string bytes, const std::string& name,
   // A string short enough for its own small storage would take its bytes
   // along when moved, away from the tree that points into them.
   score.buffer.reserve(sizeof(std::string));
-  std::size_t nulReference = kNoReferences;
-  if (score.buffer.find("&#") != std::string::npos) nulReference = NulReference(score.buffer);
+  const bool references = score.buffer.find("&#") != std::string::npos;
+  const std::size_t nulReference = references ? NulReference(score.buffer) : std::string_view::npos;
   // As a fragment, so that text outside the root element is kept, to be
   // refused. With the string's terminating null: the parser takes the last
   // byte it is given for the end of the text, and a last character of
@@ -937,7 +936,7 @@ void ReadScore(std::string bytes, const std::string& name,
                    LineAndColumn(score.text.Whole(), static_cast<std::size_t>(parsed.offset)) + ": " +
                    parsed.description());
   }
-  CheckWellFormed(score, name, nulReference);
+  CheckWellFormed(score, name, references, nulReference);
   const pugi::xml_node root = score.xml.document_element();
   if (std::strcmp(root.name(), "score-timewise") == 0) {
     Fail(name, "timewise MusicXML is not supported; convert the score to partwise");

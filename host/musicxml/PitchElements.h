@@ -9,24 +9,21 @@
 
 namespace host::musicxml {
 
-// Whether an element's name is `wanted`.
-inline bool NameIs(const char* name, const char* wanted) { return std::strcmp(name, wanted) == 0; }
-
 struct PitchElements {
   // The first child of each name counts, as for pugixml's child().
   // <unpitched> has <display-step> and <display-octave> and no alteration.
   explicit PitchElements(const pugi::xml_node& pitch) {
-    const bool unpitched = NameIs(pitch.name(), "unpitched");
+    const bool unpitched = std::strcmp(pitch.name(), "unpitched") == 0;
     const char* const stepName = unpitched ? "display-step" : "step";
     const char* const octaveName = unpitched ? "display-octave" : "octave";
     for (pugi::xml_node child = pitch.first_child(); child; child = child.next_sibling()) {
       if (child.type() != pugi::node_element) continue;
       const char* name = child.name();
-      if (!step && NameIs(name, stepName)) {
+      if (!step && std::strcmp(name, stepName) == 0) {
         step = child;
-      } else if (!octave && NameIs(name, octaveName)) {
+      } else if (!octave && std::strcmp(name, octaveName) == 0) {
         octave = child;
-      } else if (!unpitched && !alter && NameIs(name, "alter")) {
+      } else if (!unpitched && !alter && std::strcmp(name, "alter") == 0) {
         alter = child;
       }
     }

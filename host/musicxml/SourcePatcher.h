@@ -43,7 +43,6 @@ class PatchedText {
   void WriteTo(const std::function<void(std::string_view)>& write) const;
   // The whole of it as one string.
   std::string Text() const;
-  std::size_t Size() const { return size_; }
 
  private:
   friend class Patcher;

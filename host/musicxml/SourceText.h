@@ -34,7 +34,6 @@ class SourceText {
   SourceText(std::shared_ptr<const support::InputFile> file, std::size_t size);
 
   std::size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
   char operator[](std::size_t at) const;
   std::size_t find(char c, std::size_t from = 0) const;
   std::size_t find(std::string_view text, std::size_t from = 0) const;
